@@ -2,6 +2,7 @@
 
 #include "imgio/Metadata.h"
 #include "imgio/MetadataFormat.h"
+#include "imgio/NativeTexts.h"
 #include "imgio/TiffTags.h"
 
 #include <algorithm>
@@ -151,6 +152,9 @@ void writeIfd(std::vector<unsigned char>& out, const std::vector<Entry>& entries
 ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std::uint32_t height)
 {
     ExifEssentials e;
+    for (const NativeText& t : textsXmpCannotCarry(metadata))
+        if (t.exifTag != 0 && t.items.size() == 1)
+            e.texts.push_back({t.exifTag, t.exifDirectory, t.name, t.items.front()});
     e.width = width;
     e.height = height;
     e.offsetTime = zoneOf(valueOf(metadata, "xmp:ModifyDate"));
@@ -201,7 +205,13 @@ std::vector<unsigned char> jpegExifSegment(const ExifEssentials& e)
     ifd0.push_back(rationalEntry(kTagYResolution, e.yResolution));
     ifd0.push_back(shortEntry(kTagResolutionUnit, e.resolutionUnit));
     ifd0.push_back(shortEntry(kTagYCbCrPositioning, 1)); // YCbCr samples centred, as libjpeg writes them
+    for (const ExifEssentials::Text& t : e.texts)
+        (t.exifDirectory ? exif : ifd0).push_back(textEntry(t.tag, t.bytes));
     ifd0.push_back(longEntry(kTagExifPointer, std::uint32_t(8 + ifdLength(ifd0) + 12)));
+    // A directory's entries go in the order of their tags.
+    for (std::vector<Entry>* dir : {&ifd0, &exif})
+        std::stable_sort(dir->begin(), dir->end(),
+                         [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
 
     std::vector<unsigned char> tiff = {'M', 'M', 0, 42};
     put32(tiff, 8);

@@ -30,6 +30,16 @@ struct ExifEssentials
     std::uint32_t xResolution[2] = {72, 1};
     std::uint32_t yResolution[2] = {72, 1};
     std::uint16_t resolutionUnit = 2;
+    // The texts that XMP cannot carry whole (a control character a camera or a tool left in them),
+    // as the photograph gave them: the toolkit keeps an EXIF tag it finds, so these keep their bytes.
+    struct Text
+    {
+        std::uint16_t tag = 0;
+        bool exifDirectory = false;
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<Text> texts;
 };
 
 ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std::uint32_t height);

@@ -79,17 +79,19 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
     // are counted, not kept.
     struct List
     {
-        std::string text;
+        std::vector<std::string> items;
+        uint64_t bytes = 0;
         PropertyCut cut;
     };
     std::map<std::string, List> lists;
     auto storeLists = [&]() {
-        for (const auto& [name, list] : lists) {
+        for (auto& [name, list] : lists) {
             _properties.removeValue(name);
-            _properties.addValue(name, list.text, 0, 1, true);
+            _properties.addList(name, std::move(list.items));
             if (list.cut.kept < list.cut.items)
                 _properties.noteCut(name, list.cut);
         }
+        lists.clear();
     };
     for (;;)
     {
@@ -123,9 +125,9 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
                 ++cut.items;
                 cut.bytes += 1 + added.size();
                 if (cut.kept + 1 == cut.items && cut.kept < kMaxArrayItems &&
-                    list.text.size() + 1 + added.size() <= kMaxPropertyBytes) {
-                    list.text += UnitSeparator;
-                    list.text += added;
+                    list.bytes + 1 + added.size() <= kMaxPropertyBytes) {
+                    list.bytes += 1 + added.size();
+                    list.items.push_back(added);
                     ++cut.kept;
                 } else if (cut.kept + 1 == cut.items)
                     cut.bound = cut.kept < kMaxArrayItems ? CutBound::Bytes : CutBound::Items;
@@ -134,8 +136,9 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
             const PropertyMap& stored = _properties.properties();
             const auto it = stored.find(name);
             // A camera's placeholder caption or a blank text read before yields to the user's text.
-            if (it == stored.end() || it->second.empty() || isPlaceholderText(it->second)) {
-                const std::string before = it == stored.end() ? std::string() : it->second;
+            const std::string text = it == stored.end() ? std::string() : it->second.joined();
+            if (it == stored.end() || text.empty() || isPlaceholderText(text)) {
+                const PropertyValue before = it == stored.end() ? PropertyValue() : it->second;
                 _properties.removeValue(name);
                 if (int x = _properties.addTagValue(name, base + (p + 5), 2, length, true, 0)) {
                     storeLists();
@@ -143,12 +146,12 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
                 }
                 std::string added;
                 _properties.getValue(name, added);
-                if (added.empty() && !before.empty())
-                    _properties.addValue(name, before, 0, 1, true);
+                if (added.empty() && !text.empty())
+                    _properties.store(name, before);
                 else if (!added.empty()) {
                     own.insert(name);
                     if (isRepeatableDataset(name))
-                        lists[name] = List{added, PropertyCut{1, 1, added.size()}};
+                        lists[name] = List{{added}, added.size(), PropertyCut{1, 1, added.size()}};
                 }
             }
         }

@@ -25,6 +25,7 @@ extern "C" {
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
+#include "imgio/NativeTexts.h"
 #include "imgio/XmpHelper.h"
 
 namespace oru::imgio {
@@ -249,9 +250,18 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         detail::setDecimalIfPresent(copy, "exif:PixelYDimension", height);
         detail::setDecimalIfPresent(copy, "tiff:SamplesPerPixel", 3);
         errno = 0;
-        if (!copy.writeToNewFile(text::FastString(target.twinPath())))
+        Metadata::BytesLeftOut leftOutOfXmp;
+        if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
             throw ImageIOException("Jpeg metadata could not be written" +
                                    filesystem::causeOfFailedUpdate(errno));
+        // The toolkit wrote the EXIF and IPTC texts from XMP: those XMP could not carry whole
+        // go back as they were read.
+        std::set<std::string> keptWhole;
+        errno = 0;
+        if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
+            throw ImageIOException("Jpeg metadata could not be written" +
+                                   filesystem::causeOfFailedUpdate(errno));
+        noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         target.relock();
     }
     if (!target.commit())

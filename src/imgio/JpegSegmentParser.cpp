@@ -154,8 +154,9 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                 // segments: its own length says where the next one begins.
                 if (w != 0) {
                     _bigEndian = order;
-                    _lost.push_back("the EXIF block from where it is damaged on (error " + std::to_string(w) +
-                                    ")");
+                    _lost.push_back("what the EXIF block holds from where it is damaged on (" +
+                                    damageInWords(w) + ")");
+                    _damage = Damage();
                 }
             } else if (isExtendedXmpSegment(data + (a + 4))) {
                 uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);

@@ -4,11 +4,14 @@
 #include "imgio/TagTables.h"
 #include "text/Utf.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <cctype>
+#include <ostream>
 
 namespace oru::metadata {
 
@@ -139,7 +142,72 @@ bool keepTreeWithinBounds(std::vector<XmpNode>& nodes, PropertyCut& cut)
     return false;
 }
 
-bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut)
+PropertyValue PropertyValue::list(std::vector<std::string> items)
+{
+    PropertyValue v;
+    v.kind = ValueKind::List;
+    v.items = std::move(items);
+    return v;
+}
+
+PropertyValue PropertyValue::tree(std::vector<XmpNode> nodes)
+{
+    PropertyValue v;
+    v.kind = ValueKind::Tree;
+    v.nodes = std::move(nodes);
+    return v;
+}
+
+std::string PropertyValue::joined() const
+{
+    std::string r;
+    switch (kind) {
+    case ValueKind::Text:
+        return text;
+    case ValueKind::List:
+        for (std::size_t i = 0; i < items.size(); ++i)
+            (r += i ? std::string(1, UnitSeparator) : std::string()) += items[i];
+        return r;
+    case ValueKind::Tree:
+        for (const XmpNode& node : nodes)
+            if (!node.value.empty() && node.path.find("/?") == std::string::npos)
+                (r += r.empty() ? std::string() : std::string(1, UnitSeparator)) += node.value;
+        return r;
+    }
+    return r;
+}
+
+std::uint64_t PropertyValue::bytes() const
+{
+    std::uint64_t n = text.size();
+    for (const std::string& item : items)
+        n += item.size();
+    for (const XmpNode& node : nodes)
+        n += node.path.size() + node.value.size();
+    return n;
+}
+
+bool PropertyValue::operator==(const PropertyValue& other) const
+{
+    if (kind != other.kind || text != other.text || items != other.items ||
+        nodes.size() != other.nodes.size())
+        return false;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].path != other.nodes[i].path || nodes[i].form != other.nodes[i].form ||
+            nodes[i].value != other.nodes[i].value)
+            return false;
+    return true;
+}
+
+std::ostream& operator<<(std::ostream& out, const PropertyValue& value)
+{
+    return out << (value.kind == ValueKind::List   ? "list "
+                   : value.kind == ValueKind::Tree ? "tree "
+                                                   : "")
+               << '"' << value.joined() << '"';
+}
+
+bool keepWithinBounds(std::vector<std::string>& items, PropertyCut& cut)
 {
     uint64_t bytes = 0;
     uint64_t kept = 0;
@@ -165,17 +233,20 @@ bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut)
 
 namespace {
 
-// The value cut to the bounds as a list of items would be; a text too long to keep becomes empty.
-bool boundValue(std::string& value, PropertyCut& cut)
+// A list keeps its first items within the bounds; a text too long to keep becomes empty.
+bool boundValue(PropertyValue& value, PropertyCut& cut)
 {
-    if (value.size() <= kMaxPropertyBytes &&
-        uint64_t(std::count(value.begin(), value.end(), UnitSeparator)) < kMaxArrayItems)
+    if (value.kind == ValueKind::List) {
+        const uint64_t bytes = value.bytes() + (value.items.empty() ? 0 : value.items.size() - 1);
+        if (keepWithinBounds(value.items, cut))
+            return true;
+        cut.bytes = bytes;
+        return false;
+    }
+    if (value.text.size() <= kMaxPropertyBytes)
         return true;
-    std::list<std::string> items = splitValue(value, UnitSeparator);
-    if (keepWithinBounds(items, cut))
-        return true;
-    cut.bytes = value.size();
-    value = joinValues(items, std::string(1, UnitSeparator));
+    cut = PropertyCut{0, 1, value.text.size()};
+    value.text.clear();
     return false;
 }
 
@@ -255,6 +326,12 @@ bool hasZone(const std::string& date) { return date.size() > 6 && isZone(date.su
 
 } // namespace
 
+bool holdsBytesXmpCannotCarry(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return xmpCannotCarry(static_cast<unsigned char>(c)); });
+}
+
 bool isPlaceholderText(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r\n");
@@ -294,8 +371,14 @@ uint64_t MetaData::getValue(const std::string& name, std::string& out) const
         out.clear();
         return 0;
     }
-    out = it->second;
+    out = it->second.joined();
     return out.size();
+}
+
+const PropertyValue* MetaData::find(const std::string& name) const
+{
+    auto it = _properties.find(name);
+    return it == _properties.end() ? nullptr : &it->second;
 }
 
 int MetaData::addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian)
@@ -303,40 +386,42 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     if (name.empty() || value.empty())
         return 0;
 
-    if (isGpsCoordinateName(name) && !_properties.count(name))
-    {
-        // A coordinate given whole, as XMP holds it ("52,30.978N"), is kept as it stands; the
-        // EXIF block gives its degrees, minutes and seconds one by one, its reference apart.
-        if (index == 0 && count == 1 && (name == "exif:GPSLatitude" || name == "exif:GPSLongitude")) {
-            _bytesStored += value.size();
-            _properties.emplace(name, value);
-        } else if (index == 3) {
-            _properties.erase(name);
-            _gpsReference = value;
-        } else if (index == 0)
-            _gpsCoordinate = formatRational(value, 0);
-        else if (index == 1)
-        {
-            Rational r = parseRational(value);
-            _gpsCoordinate += ',';
-            _gpsCoordinate += formatRational(value, r.denominator == 1 ? 0 : 5);
-        }
-        else if (index == 2)
-        {
-            if (_gpsCoordinate.find('.') == std::string::npos)
-            {
+    if (isGpsCoordinateName(name)) {
+        // The position is put together once the read is done, from one place (finishGpsPosition):
+        // the EXIF block gives degrees, minutes and seconds one by one and its references apart
+        // (index 3), an XMP packet each coordinate whole and, in one form, a reference beside it.
+        const int axis = name == "exif:GPSLatitude" || name == "exif:GPSLatitudeRef" ? 0 : 1;
+        const bool reference = name.size() > 3 && name.compare(name.size() - 3, 3, "Ref") == 0;
+        if (reference && index == 3) {
+            _exifGpsSeen = true;
+            _exifGps[axis].reference = value;
+        } else if (reference || (index == 0 && count == 1)) {
+            std::string& slot = reference ? _xmpGps[axis].reference : _xmpGps[axis].coordinate;
+            if (slot.empty())
+                slot = value;
+        } else {
+            _exifGpsSeen = true;
+            GpsAxis& a = _exifGps[axis];
+            if (index == 0) {
+                a.coordinate = formatRational(value, 0);
+                a.whole = false;
+            } else if (index == 1) {
                 Rational r = parseRational(value);
-                double x = r.value;
-                if (r.denominator != 0 && r.value == 0)
-                    x = double(uint32_t(r.numerator)) / double(uint32_t(r.denominator));
-                std::string minutes = formatDecimal(x * 0.016666666666666666, 5);
-                size_t dot = minutes.find('.');
-                if (dot != std::string::npos)
-                    _gpsCoordinate.append(minutes, dot);
+                a.coordinate += ',';
+                a.coordinate += formatRational(value, r.denominator == 1 ? 0 : 5);
+            } else if (index == 2) {
+                if (a.coordinate.find('.') == std::string::npos) {
+                    Rational r = parseRational(value);
+                    double x = r.value;
+                    if (r.denominator != 0 && r.value == 0)
+                        x = double(uint32_t(r.numerator)) / double(uint32_t(r.denominator));
+                    std::string minutes = formatDecimal(x * 0.016666666666666666, 5);
+                    size_t dot = minutes.find('.');
+                    if (dot != std::string::npos)
+                        a.coordinate.append(minutes, dot);
+                }
+                a.whole = true;
             }
-            _gpsCoordinate += _gpsReference;
-            _bytesStored += _gpsCoordinate.size();
-            _properties.emplace(name, _gpsCoordinate);
         }
         return 0;
     }
@@ -349,7 +434,7 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
             _gpsVersion += "." + value;
         if (index == 3) {
             _bytesStored += _gpsVersion.size();
-            _properties.emplace(name, _gpsVersion);
+            _properties.emplace(name, PropertyValue(_gpsVersion));
         }
         return 0;
     }
@@ -369,7 +454,13 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     if (index + 1 != count)
         return 0;
 
-    std::string r;
+    auto together = [this]() {
+        std::string r;
+        for (const std::string& s : _pending)
+            r += s;
+        return r;
+    };
+    PropertyValue r;
     if (name == "exif:GPSTimeStamp" && _pending.size() == 3)
     {
         int v[3];
@@ -378,44 +469,182 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
             v[i++] = std::atoi(formatRational(s, 0).c_str()) % 100;
         char buf[64];
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", v[0], v[1], v[2]);
-        r = buf;
-        _pending.clear();
-    }
-    else if (name == "tiff:ImageWidth" || name == "tiff:ImageLength")
-    {
-        r = joinValues(_pending, std::string(1, UnitSeparator));
-        auto it = _properties.find(name);
-        if (it != _properties.end() && std::atoi(it->second.c_str()) < std::atoi(r.c_str()))
-            _properties.erase(it);
+        r = std::string(buf);
     }
     else if (name == "exif:ExifVersion" || name == "exif:FlashpixVersion")
-        r = joinValues(_pending, "");
+        r = together();
     else if (name == "exif:UserComment")
-        r = decodeUserComment(joinValues(_pending, ""), bigEndian);
+        r = decodeUserComment(together(), bigEndian);
+    else if (_pending.size() == 1)
+        r = std::move(_pending.front());
     else
-        r = joinValues(_pending, std::string(1, UnitSeparator));
+        r = PropertyValue::list(std::move(_pending));
     _pending.clear();
+    if (name == "tiff:ImageWidth" || name == "tiff:ImageLength") {
+        auto it = _properties.find(name);
+        if (it != _properties.end() && std::atoi(it->second.joined().c_str()) < std::atoi(r.joined().c_str()))
+            _properties.erase(it);
+    }
+    return store(name, std::move(r));
+}
+
+int MetaData::store(const std::string& name, PropertyValue value)
+{
     // A long list keeps its first items; a text too long to keep is left out, and the rest of the
     // metadata is read on.
     PropertyCut cut;
-    const bool whole = boundValue(r, cut);
-    if (!whole && r.empty()) {
+    const bool whole = boundValue(value, cut);
+    if (!whole && value.kind == ValueKind::Text) {
         if (!_properties.count(name))
             noteCut(name, cut);
         return 0;
     }
-    _bytesStored += r.size();
-    if (_properties.emplace(name, r).second && !whole)
+    _bytesStored += value.bytes();
+    if (_properties.emplace(name, std::move(value)).second && !whole)
         noteCut(name, cut);
     return 0;
 }
 
-void MetaData::addTree(const std::string& name, const std::string& tree)
+namespace {
+
+const char* const kAxisNames[2] = {"latitude", "longitude"};
+
+// A reference letter of the axis (N or S, E or W), upper-cased; empty for anything else.
+std::string referenceOf(std::string text, int axis)
 {
-    if (name.empty() || tree.empty())
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    text.erase(0, text.find_first_not_of(" \t"));
+    if (text.size() != 1)
+        return std::string();
+    const char c = char(std::toupper(static_cast<unsigned char>(text[0])));
+    return (axis == 0 ? (c == 'N' || c == 'S') : (c == 'E' || c == 'W')) ? std::string(1, c) : std::string();
+}
+
+// An XMP coordinate as the store keeps it ("56,9.35976N"): the XMP form ("56,9.35976N",
+// "56,9,21N") as it is, or a number of degrees with its reference beside it or its sign; empty for
+// anything else.
+std::string xmpCoordinate(const std::string& coordinate, const std::string& reference, int axis)
+{
+    std::string text = coordinate;
+    text.erase(0, text.find_first_not_of(" \t"));
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    if (text.empty())
+        return std::string();
+    const std::string letter = referenceOf(text.substr(text.size() - 1), axis);
+    if (!letter.empty() && text.find(',') != std::string::npos) {
+        const std::string numbers = text.substr(0, text.size() - 1);
+        const bool form = numbers.find_first_not_of("0123456789,.") == std::string::npos &&
+                          std::count(numbers.begin(), numbers.end(), ',') <= 2 &&
+                          std::isdigit(uint8_t(numbers[0]));
+        return form ? numbers + letter : std::string();
+    }
+    double degrees = 0;
+    const char* end = text.data() + text.size();
+    const auto [next, error] = std::from_chars(text.data(), end, degrees);
+    if (error != std::errc() || next != end || !std::isfinite(degrees) ||
+        std::fabs(degrees) > (axis == 0 ? 90.0 : 180.0))
+        return std::string();
+    std::string ref = referenceOf(reference, axis);
+    if (ref.empty() && !reference.empty())
+        return std::string();
+    // A sign, where there is one beside a reference, must say what the reference says.
+    const std::string negative = axis == 0 ? "S" : "W";
+    if (ref.empty())
+        ref = degrees < 0 ? negative : (axis == 0 ? "N" : "E");
+    else if (degrees < 0 && ref != negative)
+        return std::string();
+    degrees = std::fabs(degrees);
+    double whole = std::floor(degrees);
+    std::string minutes = formatDecimal((degrees - whole) * 60.0, 5);
+    if (minutes == "60.00000") {
+        whole += 1;
+        minutes = "0.00000";
+    }
+    return formatDecimal(whole, 0) + "," + minutes + ref;
+}
+
+std::string joinedNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+} // namespace
+
+void MetaData::finishGpsPosition()
+{
+    _gpsLost = _groupsLost;
+    _properties.erase("exif:GPSLatitude");
+    _properties.erase("exif:GPSLongitude");
+    const char* const names[2] = {"exif:GPSLatitude", "exif:GPSLongitude"};
+    std::string exifLoss;
+    if (_exifGpsSeen) {
+        std::string coordinates[2];
+        std::vector<std::string> missing;
+        for (int axis = 0; axis < 2; ++axis) {
+            const GpsAxis& a = _exifGps[axis];
+            const std::string ref = referenceOf(a.reference, axis);
+            if (a.whole && !ref.empty())
+                coordinates[axis] = a.coordinate + ref;
+            else
+                missing.push_back(std::string(a.whole ? "the reference of its " : "its ") + kAxisNames[axis]);
+        }
+        if (missing.empty()) {
+            for (int axis = 0; axis < 2; ++axis) {
+                _bytesStored += coordinates[axis].size();
+                _properties.emplace(names[axis], PropertyValue(coordinates[axis]));
+            }
+            return;
+        }
+        exifLoss = (_gpsLost.empty() ? "" : _gpsLost + "; ") +
+                   "the GPS position of the EXIF block, as it lacks " + joinedNames(missing);
+    }
+    const bool xmpSeen = !_xmpGps[0].coordinate.empty() || !_xmpGps[1].coordinate.empty();
+    std::string coordinates[2];
+    std::vector<std::string> missing;
+    for (int axis = 0; xmpSeen && axis < 2; ++axis) {
+        coordinates[axis] = xmpCoordinate(_xmpGps[axis].coordinate, _xmpGps[axis].reference, axis);
+        if (coordinates[axis].empty())
+            missing.push_back(std::string(_xmpGps[axis].coordinate.empty() ? "no " : "no readable ") +
+                              kAxisNames[axis]);
+    }
+    if (xmpSeen && missing.empty()) {
+        for (int axis = 0; axis < 2; ++axis) {
+            _bytesStored += coordinates[axis].size();
+            _properties.emplace(names[axis], PropertyValue(coordinates[axis]));
+        }
+        if (!exifLoss.empty())
+            _gpsLost = exifLoss + " (the XMP packet's position is kept)";
         return;
-    _bytesStored += tree.size();
-    _properties.emplace(name, tree);
+    }
+    if (!exifLoss.empty())
+        _gpsLost = exifLoss;
+    if (xmpSeen)
+        _gpsLost += (_gpsLost.empty() ? "" : "; ") +
+                    std::string("the GPS position of the XMP packet, as it has ") + joinedNames(missing);
+}
+
+void MetaData::addTree(const std::string& name, std::vector<XmpNode> nodes)
+{
+    if (name.empty() || nodes.empty())
+        return;
+    PropertyValue value = PropertyValue::tree(std::move(nodes));
+    _bytesStored += value.bytes();
+    _properties.emplace(name, std::move(value));
+}
+
+void MetaData::addList(const std::string& name, std::vector<std::string> items)
+{
+    if (name.empty() || items.empty())
+        return;
+    if (items.size() == 1)
+        store(name, std::move(items.front()));
+    else
+        store(name, PropertyValue::list(std::move(items)));
 }
 
 int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& cursor, int type, int count,
@@ -463,20 +692,26 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         }
         else if (!date.empty())
         {
-            other = _properties[date];
+            other = _properties[date].joined();
             const size_t zone = hasZone(other) ? other.size() - 6 : other.size();
             v = other.substr(0, zone) + "." + v + other.substr(zone);
             name = date;
         }
         else if (name == "exif:GPSDateStamp")
         {
-            other = _properties["exif:GPSTimeStamp"];
+            other = _properties["exif:GPSTimeStamp"].joined();
             v = v + " " + other;
             name = "exif:GPSTimeStamp";
         }
         if (kindOf(name) == KindDate)
-            if (int code = StringConverter::normalizeDate(v))
+            if (int code = StringConverter::normalizeDate(v)) {
+                // A time goes with its date, or not at all: alone it would be written on a day of nothing.
+                if (nameIn == "exif:GPSDateStamp" && hasValue(name)) {
+                    _properties.erase(name);
+                    _groupsLost = "the GPS time, as its date cannot be read";
+                }
                 return code;
+            }
         return addValue(name, v, index, 1, true);
     }
     int kind = kindOf(name);
@@ -653,16 +888,16 @@ int StringConverter::decodeCfaPattern(ByteArrayCursor& c, int count, MetaData& o
     uint8_t first = v.byteAt(4);
     if (!v.ok())
         return 7;
-    std::string values = byteText(first, false);
+    std::vector<std::string> values = {byteText(first, false)};
     for (int i = 0; i < count - 5; ++i)
     {
         uint8_t x = v.byteAt(5 + uint64_t(i));
         if (!v.ok())
             return 7;
-        values += UnitSeparator;
-        values += byteText(x, false);
+        values.push_back(byteText(x, false));
     }
-    return owner.addValue("exif:CFAPattern/exif:Values", values, 0, 1, bigEndian);
+    owner.addList("exif:CFAPattern/exif:Values", std::move(values));
+    return 0;
 }
 
 int StringConverter::normalizeDate(std::string& t)

@@ -6,22 +6,60 @@
 #include "imgio/XmpFrames.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oru::metadata {
 
-// Memcmp order of names, a prefix first.
-using PropertyMap = std::map<std::string, std::string>;
+// What a stored value is. It travels beside the value, never as bytes inside it: a text may hold
+// any byte, and is never taken for a list or a tree.
+enum class ValueKind : std::uint8_t
+{
+    Text,
+    List,
+    Tree,
+};
 
+struct PropertyValue
+{
+    ValueKind kind = ValueKind::Text;
+    std::string text;
+    std::vector<std::string> items;
+    // A tree's nodes, paths below the property (XmpFrames.h).
+    std::vector<XmpNode> nodes;
+
+    PropertyValue() = default;
+    PropertyValue(std::string t) : text(std::move(t)) {}
+    PropertyValue(const char* t) : text(t) {}
+    static PropertyValue list(std::vector<std::string> items);
+    static PropertyValue tree(std::vector<XmpNode> nodes);
+
+    // The value as one text, for reading: a list's items with the unit separator between them, a
+    // tree's values of its own nodes the same way. Never split again: the kind says what it is.
+    std::string joined() const;
+    // The bytes its values hold.
+    std::uint64_t bytes() const;
+    bool operator==(const PropertyValue& other) const;
+    bool operator!=(const PropertyValue& other) const { return !(*this == other); }
+};
+
+// Its text as joined() gives it, the kind before a list or a tree.
+std::ostream& operator<<(std::ostream& out, const PropertyValue& value);
+
+// Memcmp order of names, a prefix first.
+using PropertyMap = std::map<std::string, PropertyValue>;
+
+// Between the items of a list read as one text (PropertyValue::joined).
 constexpr char UnitSeparator = '\x1F';
 // The values one EXIF or TIFF tag may give that is no text.
 constexpr std::uint64_t kMaxTagValues = 99999;
 
 // The items that fit the bounds, from the first on; false when some were left out, which `cut` counts.
-bool keepWithinBounds(std::list<std::string>& items, PropertyCut& cut);
+bool keepWithinBounds(std::vector<std::string>& items, PropertyCut& cut);
 // The same for a tree (XmpFrames.h): its list keeps its first items whole.
 bool keepTreeWithinBounds(std::vector<XmpNode>& nodes, PropertyCut& cut);
 // One phrase for a warning naming every property cut ("dc:subject: 10000 of 128000 items kept; ...")
@@ -47,18 +85,33 @@ public:
     virtual ~MetaData() = default;
 
     int addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian);
-    // A property read as a tree (isXmpTree), stored as it came unless the name holds a value.
-    void addTree(const std::string& name, const std::string& tree);
+    // A property read as a tree, stored as it came unless the name holds a value.
+    void addTree(const std::string& name, std::vector<XmpNode> nodes);
+    // A list gathered whole (a record's repeated datasets), stored unless the name holds a value:
+    // one item is a text.
+    void addList(const std::string& name, std::vector<std::string> items);
     int addTagValue(const std::string& name, const binary_parse::ByteArrayCursor& cursor, int type, int count,
                     bool bigEndian, int index);
+    // The value as one text (PropertyValue::joined).
     uint64_t getValue(const std::string& name, std::string& out) const;
+    const PropertyValue* find(const std::string& name) const;
     bool hasValue(const std::string& name) const { return _properties.count(name) != 0; }
     // A text already in the store's form (a GPS coordinate as XMP writes it), kept as it is.
     void addText(const std::string& name, const std::string& value)
     {
+        if (name == "exif:GPSLatitude" || name == "exif:GPSLongitude") {
+            addValue(name, value, 0, 1, true);
+            return;
+        }
         _bytesStored += value.size();
         _properties.emplace(name, value);
     }
+    // Puts the GPS position together from one place: the EXIF block's, where it gives any part of
+    // one, else an XMP packet's (its coordinates in either form), and both coordinates, each with
+    // its own reference, or neither. Called once a read is done, and again after more is read.
+    void finishGpsPosition();
+    // What finishGpsPosition left out, as a phrase; empty when nothing.
+    const std::string& gpsLost() const { return _gpsLost; }
     void removeValue(const std::string& name)
     {
         _properties.erase(name);
@@ -74,17 +127,39 @@ public:
     void noteCut(const std::string& name, const PropertyCut& cut) { _cuts[name] = cut; }
     void setCuts(const PropertyCuts& cuts) { _cuts = cuts; }
 
+    // A finished value, as it is, stored unless the name holds one; cut to the bounds.
+    int store(const std::string& name, PropertyValue value);
+
 private:
-    std::list<std::string> _pending;
+    std::vector<std::string> _pending;
     PropertyMap _properties;
-    std::string _gpsCoordinate;
-    std::string _gpsReference;
+    struct GpsAxis
+    {
+        std::string coordinate;
+        std::string reference;
+        // The EXIF block gave its degrees, minutes and seconds.
+        bool whole = false;
+    };
+    // Latitude and longitude, as the EXIF block gives them and as an XMP packet does.
+    GpsAxis _exifGps[2];
+    GpsAxis _xmpGps[2];
+    bool _exifGpsSeen = false;
+    std::string _gpsLost;
+    // A group of the EXIF block that went whole, as part of it could not be read.
+    std::string _groupsLost;
     std::string _gpsVersion;
     // Name of the property whose components are pending, so leftovers never join another one.
     std::string _pendingName;
     uint64_t _bytesStored = 0;
     PropertyCuts _cuts;
 };
+
+// XML, and so XMP, holds no control character but tab, line feed and carriage return.
+inline bool xmpCannotCarry(unsigned char c)
+{
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+bool holdsBytesXmpCannotCarry(const std::string& text);
 
 // A text that says nothing of the picture: blank, or the description a camera writes into every
 // photograph ("OLYMPUS DIGITAL CAMERA" and the like).

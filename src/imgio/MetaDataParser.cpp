@@ -147,6 +147,7 @@ bool MetaDataParser::withinValueBudget(uint64_t size)
 
 void MetaDataParser::finishParse()
 {
+    _properties.finishGpsPosition();
     if (_pendingIccProfile.ok())
         _tiffIccProfile = _pendingIccProfile.extractBytes(0, _pendingIccProfile.bytesLeft());
     if (_pendingMakerNote.ok())
@@ -213,6 +214,40 @@ int MetaDataParser::readContainer(const ByteArrayCursor& cursor)
     }
 }
 
+std::string parseResultInWords(int code)
+{
+    switch (code) {
+    case ParseBadValue:
+        return "a date in it cannot be read";
+    case ParseLoop:
+        return "it points at one of its directories a second time";
+    case ParseNoData:
+        return "a value it points at lies past its end";
+    case ParseUnsupported:
+        return "it holds a value of a kind no reader knows";
+    case ParseTruncated:
+        return "it ends before a directory or a value it points at";
+    case ParseBadXmp:
+        return "its XMP packet cannot be read";
+    default:
+        return "it cannot be read (error " + std::to_string(code) + ")";
+    }
+}
+
+std::string MetaDataParser::damageInWords(int code)
+{
+    if (_damage.code != code)
+        return parseResultInWords(code);
+    const uint32_t tag = _damage.tag;
+    const std::string& name = _tagTable[tag].name;
+    const std::string what = tag == 34665   ? "the place of its Exif directory"
+                             : tag == 34853 ? "the place of its GPS directory"
+                             : tag == 40965 ? "the place of its interoperability directory"
+                             : name.empty() ? "tag " + std::to_string(tag)
+                                            : name;
+    return std::string("in its ") + _damage.directory + " at " + what + ": " + parseResultInWords(code);
+}
+
 int MetaDataParser::parseMemory(const void* data, uint64_t length)
 {
     if (!data)
@@ -233,7 +268,9 @@ int MetaDataParser::parseFile(const std::string& path)
 int MetaDataParser::loadXMPData(const std::string& text)
 {
     ByteArrayCursor c(text.data(), text.size());
-    return readXmpPacket(c, 0, text.size());
+    const int r = readXmpPacket(c, 0, text.size());
+    _properties.finishGpsPosition();
+    return r;
 }
 
 std::pair<const uint8_t*, uint64_t> MetaDataParser::openFile(const std::string& path)

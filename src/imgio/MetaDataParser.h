@@ -117,7 +117,11 @@ struct ImageSlot
 // The frames that merge `map` into a file's XMP (XmpFrames.h), appended to `request`, each property
 // cut to the metadata's bounds (the cuts go to `cuts`); false when a property has no prefix, the one
 // name the toolkit refuses outright.
-bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts);
+// `dropped` (when given) gets the bytes each property's text lost on its way into XMP, which
+// cannot carry them.
+using DroppedBytes = std::map<std::string, std::set<unsigned char>>;
+bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts,
+                     DroppedBytes* dropped = nullptr);
 
 class MetaDataParser
 {
@@ -174,6 +178,8 @@ public:
     {
         return _xmpWriteLeftOut;
     }
+    // The texts the last write put into XMP without the bytes XMP cannot carry.
+    const DroppedBytes& xmpWriteDropped() const { return _xmpWriteDropped; }
     // What the last write could not put into the file and why, as the rest of a note that begins
     // "FILE is written " ("without its metadata (XMP, EXIF and IPTC lost): ..."); empty when it
     // wrote all.
@@ -189,6 +195,10 @@ public:
         _xmpHelperTime = spent;
         _xmpHelperTimedOut = timedOut;
     }
+
+    // Where the read failed with `code` and why, in words ("in its GPS directory at
+    // exif:GPSDateStamp: a date in it cannot be read").
+    std::string damageInWords(int code);
 
     MetadataFileType fileType() const { return _fileType; }
     const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
@@ -281,6 +291,7 @@ private:
     std::set<std::string> _namesFromXmp;
     std::string _xmpHelperFailure;
     std::vector<std::pair<std::string, std::string>> _xmpWriteLeftOut;
+    DroppedBytes _xmpWriteDropped;
     std::string _xmpWriteLoss;
     bool _xmpWriteLostAll = false;
     // The photographer's fields kept from packets the helper could not read: all their names, and
@@ -308,6 +319,18 @@ private:
     std::vector<TiffDirectory> _mainDirectories;
     std::vector<TiffDirectory> _exifDirectories;
     int _depth = 0;
+    // The directory being read, and where a walk first failed.
+    const char* _directoryName = "first directory";
+    struct Damage
+    {
+        int code = 0;
+        const char* directory = "";
+        uint32_t tag = 0;
+    };
+    Damage _damage;
 };
+
+// What a reader's result says of the data it failed on, in words.
+std::string parseResultInWords(int code);
 
 } // namespace oru::metadata

@@ -28,6 +28,8 @@ namespace oru::imgio {
 
 struct Metadata::Impl
 {
+    // The values with their kinds, and each as one text for get() and properties().
+    metadata::PropertyMap values;
     PropertyMap properties;
     ColorProfilePtr profile;
     std::vector<std::string> comments;
@@ -46,15 +48,15 @@ namespace {
 
 using metadata::MetaDataParser;
 
-bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
-                binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
+bool commonRead(metadata::PropertyMap& values, Metadata::PropertyMap& map, ColorProfilePtr& profile,
+                std::string& leftOut, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
                 metadata::MetaDataParser& parser, int* parseCode = nullptr);
 
 bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
                 metadata::MetaDataParser& parser, int* parseCode = nullptr)
 {
-    const bool read =
-        commonRead(impl.properties, impl.profile, impl.leftOut, bytes, xmpPacket, parser, parseCode);
+    const bool read = commonRead(impl.values, impl.properties, impl.profile, impl.leftOut, bytes, xmpPacket,
+                                 parser, parseCode);
     if (read) {
         impl.xmpHelperTime = parser.xmpHelperTime();
         impl.xmpHelperTimedOut = parser.xmpHelperTimedOut();
@@ -65,8 +67,8 @@ bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, cons
     return read;
 }
 
-bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::string& leftOut,
-                binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
+bool commonRead(metadata::PropertyMap& values, Metadata::PropertyMap& map, ColorProfilePtr& profile,
+                std::string& leftOut, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
                 metadata::MetaDataParser& parser, int* parseCode)
 {
     int code = parser.parse(bytes);
@@ -99,8 +101,9 @@ bool commonRead(Metadata::PropertyMap& map, ColorProfilePtr& profile, std::strin
         ORU_LOG(4, "Embedded color profile ignored: '%*'") % e.what();
     }
     map.clear();
-    for (const auto& [name, value] : parser.properties())
-        map[FastString(name)] = FastString(value);
+    values = parser.properties();
+    for (const auto& [name, value] : values)
+        map[FastString(name)] = FastString(value.joined());
     profile = found;
     // One line for the whole read, whichever of the file's blocks the cut properties came from.
     leftOut = parser.leftOut();
@@ -122,16 +125,15 @@ std::string savedName(const std::string& path)
     return folder + name.substr(1, mark - 1) + (dot == std::string::npos ? "" : name.substr(dot));
 }
 
-bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* written)
+bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* written,
+                     Metadata::BytesLeftOut* leftOutOfXmp = nullptr)
 {
-    const Metadata::PropertyMap& properties = impl.properties;
     MetaDataParser parser;
     parser.setXmpHelperTime(impl.xmpHelperTime, impl.xmpHelperTimedOut);
-    metadata::PropertyMap map;
-    for (const auto& [k, v] : properties)
-        map.emplace(k.toStdString(), v.toStdString());
-    const bool result = parser.writeXmpToFile(map, path.toStdString().c_str(), false, written);
+    const bool result = parser.writeXmpToFile(impl.values, path.toStdString().c_str(), false, written);
     const int error = errno;
+    if (leftOutOfXmp)
+        *leftOutOfXmp = parser.xmpWriteDropped();
     const std::string leftOut = parser.leftOut();
     if (!leftOut.empty())
         ORU_LOG(debug::LogWarning, "Metadata written without what passes its bounds: %*") % leftOut;
@@ -207,8 +209,29 @@ bool Metadata::get(const FastString& key, FastString& value) const
     return true;
 }
 
-void Metadata::set(const FastString& key, const FastString& value) { _impl->properties[key] = value; }
-void Metadata::remove(const FastString& key) { _impl->properties.erase(key); }
+void Metadata::set(const FastString& key, const FastString& value)
+{
+    _impl->values[key.toStdString()] = metadata::PropertyValue(value.toStdString());
+    _impl->properties[key] = value;
+}
+
+void Metadata::remove(const FastString& key)
+{
+    _impl->values.erase(key.toStdString());
+    _impl->properties.erase(key);
+}
+
+const metadata::PropertyValue* Metadata::value(const FastString& key) const
+{
+    const auto it = _impl->values.find(key.toStdString());
+    return it == _impl->values.end() ? nullptr : &it->second;
+}
+
+void Metadata::setValue(const FastString& key, const metadata::PropertyValue& value)
+{
+    _impl->values[key.toStdString()] = value;
+    _impl->properties[key] = FastString(value.joined());
+}
 const Metadata::PropertyMap& Metadata::properties() const { return _impl->properties; }
 const std::vector<std::string>& Metadata::comments() const { return _impl->comments; }
 void Metadata::setComments(const std::vector<std::string>& comments) { _impl->comments = comments; }
@@ -280,11 +303,43 @@ bool Metadata::writeToFile(const FastString& path) const
     return writeProperties(*_impl, path, nullptr);
 }
 
-bool Metadata::writeToNewFile(const FastString& path) const
+bool Metadata::writeToNewFile(const FastString& path, BytesLeftOut* leftOutOfXmp) const
 {
     bool written = false;
-    writeProperties(*_impl, path, &written);
+    writeProperties(*_impl, path, &written, leftOutOfXmp);
     return written;
+}
+
+void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut& leftOut,
+                           const std::set<std::string>& keptWhole)
+{
+    if (leftOut.empty())
+        return;
+    auto list = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        return text;
+    };
+    std::vector<std::string> texts, whole;
+    for (const auto& [name, bytes] : leftOut) {
+        std::string hex;
+        for (unsigned char b : bytes) {
+            char x[8];
+            std::snprintf(x, sizeof x, "0x%02X", b);
+            hex += (hex.empty() ? "" : ", ") + std::string(x);
+        }
+        texts.push_back(name + " (" + hex + ")");
+        if (keptWhole.count(name))
+            whole.push_back(name);
+    }
+    std::string note = "note: " + savedName(path) + " is written with " + list(texts) +
+                       " in its XMP without the bytes XMP cannot carry";
+    if (!whole.empty())
+        note += whole.size() == texts.size()
+                    ? "; its EXIF and IPTC blocks keep them as they were"
+                    : "; its EXIF and IPTC blocks keep " + list(whole) + " as they were";
+    std::fprintf(stderr, "%s\n", note.c_str());
 }
 
 namespace
@@ -344,7 +399,7 @@ bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& fi
     const bool read = commonRead(*metadata._impl, cursor, FastString(), parser, &code);
     // A file the parser knows that it cannot read has lost its metadata: said, not only logged.
     if (code != 0 && code != metadata::ParseUnknownType)
-        metadata.noteLeftOut("all of it, as it cannot be read (error " + std::to_string(code) + ")");
+        metadata.noteLeftOut("all of it, as it cannot be read (" + parser.damageInWords(code) + ")");
     return read;
 }
 

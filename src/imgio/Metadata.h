@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class RandomAccessFile;
 }
 namespace oru::binary_parse {
 class ByteArrayCursor;
+}
+namespace oru::metadata {
+struct PropertyValue;
 }
 
 namespace oru::imgio {
@@ -32,12 +36,18 @@ public:
     Metadata& operator=(const Metadata& other);
     ~Metadata();
 
+    // A value as one text: a list's items with the unit separator between them, for reading only.
     bool get(const FastString& key, FastString& value) const;
+    // Sets a text, whatever bytes it holds.
     void set(const FastString& key, const FastString& value);
     void remove(const FastString& key);
+    // A value with its kind (a text, a list, a tree), which a write takes as it is; null when absent.
+    const metadata::PropertyValue* value(const FastString& key) const;
+    void setValue(const FastString& key, const metadata::PropertyValue& value);
     // Single-channel images take no colour profile.
     ColorProfilePtr colorProfile() const;
     void setColorProfile(const ColorProfilePtr& profile);
+    // Every value as one text, as get() gives it.
     const PropertyMap& properties() const;
     // The JPEG comment segments of the source file, in file order; not part of the XMP packet.
     const std::vector<std::string>& comments() const;
@@ -58,8 +68,10 @@ public:
     // Writes the map as the file's XMP packet; false also when the file had no packet before.
     bool writeToFile(const FastString& path) const;
     // The same for a file just saved, which has no packet to read first: false only when the packet
-    // could not be written.
-    bool writeToNewFile(const FastString& path) const;
+    // could not be written. `leftOutOfXmp` (when given) gets the texts written into XMP without the
+    // bytes XMP cannot carry (control characters an EXIF or IPTC text may hold), by name.
+    using BytesLeftOut = std::map<std::string, std::set<unsigned char>>;
+    bool writeToNewFile(const FastString& path, BytesLeftOut* leftOutOfXmp = nullptr) const;
 
     friend bool readMetadataFromStream(Metadata& metadata, filesystem::RandomAccessFile& file);
     friend bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor& bytes,
@@ -97,6 +109,11 @@ private:
     std::string _note;
     std::shared_ptr<const std::atomic<bool>> _said;
 };
+
+// Says on standard error which texts of the file at `path` went into its XMP without some of their
+// bytes, and which of them its EXIF and IPTC blocks keep whole (`keptWhole`, by name).
+void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut& leftOut,
+                           const std::set<std::string>& keptWhole = {});
 
 bool hasTiffExtension(const FastString& path);
 bool hasJpegExtension(const FastString& path);

@@ -17,6 +17,7 @@
 #include "imaging/PixelFormat.h"
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/LoaderMetadata.h"
+#include "imgio/MetaData.h"
 #include "imgio/Metadata.h"
 #include "imgio/ProfileOpener.h"
 #include "imgio/ScanlineConverter.h"
@@ -188,13 +189,10 @@ void keepPhotographersFields(PngLoader::Impl& d)
         text::FastString existing;
         if (field.items.empty() || d.metadata.get(text::FastString(field.name), existing))
             continue;
-        std::string value;
-        if (metadata::isLanguageTree(field))
-            value = metadata::languageTree(field);
-        else
-            for (std::size_t i = 0; i < field.items.size(); ++i)
-                value += (i ? "\x1F" : "") + field.items[i];
-        d.metadata.set(text::FastString(field.name), text::FastString(value));
+        d.metadata.setValue(text::FastString(field.name),
+                            metadata::isLanguageTree(field) ? metadata::PropertyValue::tree(metadata::languageTree(field))
+                            : field.items.size() == 1       ? metadata::PropertyValue(field.items.front())
+                                                            : metadata::PropertyValue::list(field.items));
         kept += (kept.empty() ? "" : ", ") + field.name;
     }
     if (!kept.empty())

@@ -228,8 +228,10 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
     if (std::fclose(file) != 0)
         throw ImageIOException("PNG write failed: " + filesystem::errorText(errno));
     errno = 0;
-    if (_metadata && !_metadata->writeToNewFile(text::FastString(target.twinPath().c_str())))
+    Metadata::BytesLeftOut leftOutOfXmp;
+    if (_metadata && !_metadata->writeToNewFile(text::FastString(target.twinPath().c_str()), &leftOutOfXmp))
         throw ImageIOException("PNG metadata could not be written" + filesystem::causeOfFailedUpdate(errno));
+    noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp);
     target.relock();
     if (!target.commit())
         throw ImageIOException("PNG file could not be written: " + target.error());

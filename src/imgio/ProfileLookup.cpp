@@ -47,22 +47,21 @@ ColorProfilePtr getProfileFromMetadata(const metadata::MetaDataParser& parser)
     }
     const metadata::PropertyMap& props = parser.properties();
     auto builtIn = [opener](BuiltInProfile which) { return opener ? opener->fromStandard(which) : ColorProfilePtr(); };
-    auto it = props.find("exif:InteroperabilityIndex");
-    if (it != props.end() && it->second.size() == 3)
-    {
-        if (it->second == "R03")
-            return builtIn(BuiltInProfile::AdobeRgbCompatible);
-        if (it->second == "R98" || it->second == "THM")
-            return builtIn(BuiltInProfile::SRGB);
-    }
-    it = props.find("exif:ColorSpace");
-    if (it != props.end() && it->second.size() == 1)
-    {
-        if (it->second == "1")
-            return builtIn(BuiltInProfile::SRGB);
-        if (it->second == "2")
-            return builtIn(BuiltInProfile::AdobeRgbCompatible);
-    }
+    auto textOf = [&props](const char* name) {
+        const auto it = props.find(name);
+        return it == props.end() || it->second.kind != metadata::ValueKind::Text ? std::string()
+                                                                                 : it->second.text;
+    };
+    const std::string index = textOf("exif:InteroperabilityIndex");
+    if (index == "R03")
+        return builtIn(BuiltInProfile::AdobeRgbCompatible);
+    if (index == "R98" || index == "THM")
+        return builtIn(BuiltInProfile::SRGB);
+    const std::string space = textOf("exif:ColorSpace");
+    if (space == "1")
+        return builtIn(BuiltInProfile::SRGB);
+    if (space == "2")
+        return builtIn(BuiltInProfile::AdobeRgbCompatible);
     if (props.count("photoshop:ICCProfile"))
         ORU_LOG(4, "Photoshop xmp has ICCProfile info but embedded profile wasremoved");
     return ColorProfilePtr();

@@ -77,8 +77,15 @@ int MetaDataParser::readDirectoryChainImpl(const ByteArrayCursor& data, uint64_t
         for (uint32_t j = 0; j < n; ++j)
         {
             // Entries go straight into the directory held by the output vector; child walks use their own vectors.
-            if (int e = readEntry(data, dirPos, j, kind, level, limit, out[dirIndex]))
+            if (int e = readEntry(data, dirPos, j, kind, level, limit, out[dirIndex])) {
+                // Where the damage is, in the directory the walk went furthest into.
+                if (_damage.code == 0) {
+                    _damage.code = e;
+                    _damage.directory = _directoryName;
+                    _damage.tag = uint32_t(parseU16(data + (dirPos + 2 + 12 * uint64_t(j)), _bigEndian, &r));
+                }
                 return e;
+            }
         }
         if (n == 0)
             return 0;
@@ -193,6 +200,22 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     }
 
     std::vector<TiffDirectory> children;
+    // The directory a child walk reads, for naming where a block is damaged.
+    struct Named
+    {
+        MetaDataParser& parser;
+        const char* before;
+        Named(MetaDataParser& p, const char* name) : parser(p), before(p._directoryName)
+        {
+            p._directoryName = name;
+        }
+        ~Named() { parser._directoryName = before; }
+    };
+    const char* childName = tag == kTagExifPointer               ? "Exif directory"
+                            : tag == kTagGpsPointer              ? "GPS directory"
+                            : tag == kTagInteroperabilityPointer ? "interoperability directory"
+                                                                 : "directory of its own";
+    const Named named(*this, childName);
     switch (tag)
     {
     case kTagExifPointer:

@@ -21,6 +21,7 @@
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
+#include "imgio/NativeTexts.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
 #include "imgio/XmpHelper.h"
@@ -225,6 +226,9 @@ void writeExifDirectory(TIFF* tif, const ExifEssentials& e)
     for (const auto& [tag, zone] : zones)
         if (!zone->empty())
             ok = ok && TIFFSetField(tif, tag, zone->c_str());
+    for (const ExifEssentials::Text& t : e.texts)
+        if (t.exifDirectory)
+            ok = ok && TIFFSetField(tif, t.tag, t.bytes.c_str());
     ok = ok && TIFFWriteCustomDirectory(tif, &offset) && TIFFSetDirectory(tif, 0) &&
          TIFFSetField(tif, TIFFTAG_EXIFIFD, offset) && TIFFRewriteDirectory(tif);
     if (!ok)
@@ -286,12 +290,17 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
             {"tiff:Make", TIFFTAG_MAKE},         {"tiff:Model", TIFFTAG_MODEL},
             {"tiff:Software", TIFFTAG_SOFTWARE}, {"tiff:Artist", TIFFTAG_ARTIST},
             {"tiff:ImageDescription", TIFFTAG_IMAGEDESCRIPTION}, {"tiff:Copyright", TIFFTAG_COPYRIGHT}};
-        if (_metadata)
+        if (_metadata) {
             for (const auto& [key, tag] : kTextTags) {
                 text::FastString value;
                 if (_metadata->get(text::FastString(key), value))
                     TIFFSetField(tif, tag, value.toStdString().c_str());
             }
+            for (const ExifEssentials::Text& t :
+                 exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height)).texts)
+                if (!t.exifDirectory)
+                    TIFFSetField(tif, t.tag, t.bytes.c_str());
+        }
         if (_profile && !_profile->data().empty())
             TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(_profile->data().size()),
                          _profile->data().data());
@@ -320,9 +329,18 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         for (const char* key : {"exif:PixelXDimension", "exif:PixelYDimension", "exif:ComponentsConfiguration"})
             copy.remove(text::FastString(key));
         errno = 0;
-        if (!copy.writeToNewFile(text::FastString(target.twinPath())))
+        Metadata::BytesLeftOut leftOutOfXmp;
+        if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
             throw ImageIOException("Tiff metadata could not be written" +
                                    filesystem::causeOfFailedUpdate(errno));
+        // The toolkit wrote the EXIF and IPTC texts from XMP: those XMP could not carry whole
+        // go back as they were read.
+        std::set<std::string> keptWhole;
+        errno = 0;
+        if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
+            throw ImageIOException("Tiff metadata could not be written" +
+                                   filesystem::causeOfFailedUpdate(errno));
+        noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))

@@ -436,7 +436,7 @@ bool isLanguageTree(const XmpField& field)
     return field.languages.size() > 1 && field.languages.size() == field.items.size();
 }
 
-std::string languageTree(const XmpField& field)
+std::vector<XmpNode> languageTree(const XmpField& field)
 {
     std::vector<XmpNode> nodes;
     nodes.push_back(XmpNode{"", kXmpArray | kXmpOrdered | kXmpAlternate | kXmpAltText, ""});
@@ -447,7 +447,7 @@ std::string languageTree(const XmpField& field)
                                 i < field.languages.size() && !field.languages[i].empty() ? field.languages[i]
                                                                                           : "x-default"});
     }
-    return encodeXmpTree(nodes);
+    return nodes;
 }
 
 bool isPhotographersProperty(const std::string& name)

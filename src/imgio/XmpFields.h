@@ -32,7 +32,7 @@ std::vector<XmpField> readPhotographersFields(const std::string& packet);
 // Whether the field is a text in several languages, which the property map holds as the tree that a
 // read of the packet gives (XmpFrames.h).
 bool isLanguageTree(const XmpField& field);
-std::string languageTree(const XmpField& field);
+std::vector<XmpNode> languageTree(const XmpField& field);
 
 // Whether a property of the map is one a smaller write keeps: the fields above, and what the EXIF
 // and IPTC blocks are made of.

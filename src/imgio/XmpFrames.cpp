@@ -98,52 +98,6 @@ std::string encodeCut(const PropertyCut& cut)
            std::to_string(unsigned(cut.bound));
 }
 
-bool isXmpTree(std::string_view value)
-{
-    return !value.empty() && value.front() == protocol::kTreeMark;
-}
-
-std::string encodeXmpTree(const std::vector<XmpNode>& nodes)
-{
-    std::string out(1, protocol::kTreeMark);
-    for (const XmpNode& node : nodes) {
-        out += node.path;
-        out += protocol::kTreeField;
-        out += std::to_string(node.form);
-        out += protocol::kTreeField;
-        out += node.value;
-        out += protocol::kTreeMark;
-    }
-    return out;
-}
-
-bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes)
-{
-    nodes.clear();
-    if (!isXmpTree(value))
-        return false;
-    value.remove_prefix(1);
-    while (!value.empty()) {
-        const std::size_t end = value.find(protocol::kTreeMark);
-        if (end == std::string_view::npos)
-            return false;
-        std::string_view record = value.substr(0, end);
-        value.remove_prefix(end + 1);
-        const std::size_t first = record.find(protocol::kTreeField);
-        const std::size_t second =
-            first == std::string_view::npos ? first : record.find(protocol::kTreeField, first + 1);
-        if (second == std::string_view::npos)
-            return false;
-        std::string_view form = record.substr(first + 1, second - first - 1);
-        std::uint64_t bits = 0;
-        if (!readNumber(form, bits) || !form.empty() || bits > kXmpFormBits)
-            return false;
-        nodes.push_back(XmpNode{std::string(record.substr(0, first)), std::uint32_t(bits),
-                                std::string(record.substr(second + 1))});
-    }
-    return !nodes.empty();
-}
-
 std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes)
 {
     std::vector<std::size_t> items;
@@ -156,6 +110,77 @@ std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes)
     return items;
 }
 
+namespace frames {
+
+namespace {
+
+void appendField(std::string& out, std::string_view field)
+{
+    appendLength(out, std::uint32_t(field.size()));
+    out.append(field);
+}
+
+// The fields of a value, one after another; false unless they fill it exactly.
+bool fieldsOfValue(std::string_view value, std::vector<std::string_view>& fields)
+{
+    std::size_t at = 0;
+    while (at < value.size()) {
+        std::string_view field;
+        if (!readField(value, at, value.size(), field))
+            return false;
+        fields.push_back(field);
+    }
+    return true;
+}
+
+} // namespace
+
+void appendList(std::string& out, char kind, std::string_view name, const std::vector<std::string>& items)
+{
+    std::string value;
+    for (const std::string& item : items)
+        appendField(value, item);
+    append(out, kind, name, value);
+}
+
+void appendTree(std::string& out, std::string_view name, const std::vector<XmpNode>& nodes)
+{
+    std::string value;
+    for (const XmpNode& node : nodes) {
+        appendField(value, node.path);
+        appendField(value, std::to_string(node.form));
+        appendField(value, node.value);
+    }
+    append(out, SetTree, name, value);
+}
+
+bool listItems(std::string_view value, std::vector<std::string>& items)
+{
+    items.clear();
+    std::vector<std::string_view> fields;
+    if (!fieldsOfValue(value, fields))
+        return false;
+    items.assign(fields.begin(), fields.end());
+    return true;
+}
+
+bool treeNodes(std::string_view value, std::vector<XmpNode>& nodes)
+{
+    nodes.clear();
+    std::vector<std::string_view> fields;
+    if (!fieldsOfValue(value, fields) || fields.empty() || fields.size() % 3 != 0)
+        return false;
+    for (std::size_t i = 0; i < fields.size(); i += 3) {
+        std::string_view form = fields[i + 1];
+        std::uint64_t bits = 0;
+        if (!readNumber(form, bits) || !form.empty() || bits > kXmpFormBits)
+            return false;
+        nodes.push_back(XmpNode{std::string(fields[i]), std::uint32_t(bits), std::string(fields[i + 2])});
+    }
+    return true;
+}
+
+} // namespace frames
 
 // Properties
 

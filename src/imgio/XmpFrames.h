@@ -146,11 +146,17 @@ struct XmpNode
     std::string value;
 };
 
-// A tree's nodes in document order as one metadata value (protocol::kTreeMark).
-bool isXmpTree(std::string_view value);
-std::string encodeXmpTree(const std::vector<XmpNode>& nodes);
-// False for a value that is no tree or is damaged.
-bool decodeXmpTree(std::string_view value, std::vector<XmpNode>& nodes);
+namespace frames {
+
+// A write request's list (`kind` SetBag or SetSeq) and tree, their parts one field each.
+void appendList(std::string& out, char kind, std::string_view name, const std::vector<std::string>& items);
+void appendTree(std::string& out, std::string_view name, const std::vector<XmpNode>& nodes);
+// The parts of such a frame's value; false for a value no request of this protocol can hold.
+bool listItems(std::string_view value, std::vector<std::string>& items);
+bool treeNodes(std::string_view value, std::vector<XmpNode>& nodes);
+
+} // namespace frames
+
 // The items of a tree's list ("[n]" below the property), each with every node below it: the
 // node indexes where each item begins; the nodes before the first item belong to the property.
 std::vector<std::size_t> xmpTreeItems(const std::vector<XmpNode>& nodes);

@@ -230,6 +230,8 @@ std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
     }
     for (const std::string& lost : _lost)
         text += (text.empty() ? "" : "; ") + lost;
+    if (!_properties.gpsLost().empty())
+        text += (text.empty() ? "" : "; ") + _properties.gpsLost();
     return text;
 }
 
@@ -462,7 +464,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
                 PropertyCut cut;
                 if (!keepTreeWithinBounds(nodes, cut))
                     _properties.noteCut(std::string(top), cut);
-                _properties.addTree(std::string(top), encodeXmpTree(nodes));
+                _properties.addTree(std::string(top), std::move(nodes));
             }
         } else {
             for (std::size_t k = i; k < end; ++k)
@@ -492,7 +494,7 @@ namespace {
 
 } // namespace
 
-bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts)
+bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts, DroppedBytes* dropped)
 {
     // A JPEG's extended packet's GUID names nothing in another file: the toolkit writes its own
     // where it splits a packet.
@@ -517,11 +519,28 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
         "xmpTPg:Colorants",     "xmpTPg:PlateNames",        "crs:ToneCurve"};
     bool result = true;
     cuts.clear();
+    if (dropped)
+        dropped->clear();
     std::set<std::string> prefixes;
+    // A text from an EXIF or IPTC block that holds a byte XMP cannot carry goes into XMP without
+    // it, and the caller names what it lost.
+    auto clean = [dropped](const std::string& name, std::string text) {
+        if (!holdsBytesXmpCannotCarry(text))
+            return text;
+        std::string kept;
+        for (unsigned char c : text) {
+            if (!xmpCannotCarry(c))
+                kept += char(c);
+            else if (dropped)
+                (*dropped)[name].insert(c);
+        }
+        return kept;
+    };
     // The toolkit writes the EXIF digitized date from xmp:CreateDate only.
     auto digitized = map.find("exif:DateTimeDigitized");
-    if (digitized != map.end() && !map.count("xmp:CreateDate"))
-        frames::append(request, frames::SetText, "xmp:CreateDate", digitized->second);
+    if (digitized != map.end() && digitized->second.kind == ValueKind::Text && !map.count("xmp:CreateDate"))
+        frames::append(request, frames::SetText, "xmp:CreateDate",
+                       clean("xmp:CreateDate", digitized->second.text));
     for (const auto& [name, value] : map) {
         if (skipped.count(name))
             continue;
@@ -534,17 +553,14 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
         const size_t slash = name.find('/');
         if (slash != std::string::npos && name.rfind(':') > slash)
             prefixes.insert(prefixOf(name.substr(slash + 1)));
-        if (isXmpTree(value)) {
+        if (value.kind == ValueKind::Tree) {
             // A structure goes as the tree it was read as; its list keeps its first items whole.
-            std::vector<XmpNode> nodes;
-            if (!decodeXmpTree(value, nodes)) {
-                result = false;
-                continue;
-            }
+            std::vector<XmpNode> nodes = value.nodes;
             PropertyCut cut;
             if (!keepTreeWithinBounds(nodes, cut))
                 cuts[name] = cut;
-            for (const XmpNode& node : nodes)
+            for (XmpNode& node : nodes) {
+                node.value = clean(name, std::move(node.value));
                 for (std::size_t at = node.path.find_first_of("/?"); at != std::string::npos;
                      at = node.path.find_first_of("/?", at + 1)) {
                     const std::size_t colon = node.path.find(':', at);
@@ -552,36 +568,49 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
                     if (colon != std::string::npos && colon < next && colon > at + 1)
                         prefixes.insert(node.path.substr(at + 1, colon - at - 1));
                 }
-            frames::append(request, frames::SetTree, name, encodeXmpTree(nodes));
+            }
+            frames::appendTree(request, name, nodes);
             continue;
         }
-        std::list<std::string> pieces = splitValue(value, UnitSeparator);
         const int kind = kindOfName(name);
         // Only the default language's tag is no text: written, the toolkit would also file it into
         // the EXIF block's description or copyright.
-        if (value == "x-default" && (langAlt.count(name) || name == "dc:title"))
+        if (value.kind == ValueKind::Text && value.text == "x-default" &&
+            (langAlt.count(name) || name == "dc:title"))
             continue;
         const bool text = simple.count(name) || langAlt.count(name);
+        const bool isList = value.kind == ValueKind::List;
         char list = 0;
         if (!text && (bags.count(name) || kind == KindBag))
             list = frames::SetBag;
-        else if (!text && (seqs.count(name) || kind == KindSeq || pieces.size() >= 2))
+        else if (!text && (seqs.count(name) || kind == KindSeq || isList))
             list = frames::SetSeq;
         // Past the bounds a list keeps its first items and a text is left out, so that the toolkit's
         // export of a long list cannot hold up the save.
         PropertyCut cut;
         if (list != 0) {
-            if (!keepWithinBounds(pieces, cut))
+            std::vector<std::string> items = isList ? value.items : std::vector<std::string>{value.text};
+            if (!keepWithinBounds(items, cut))
                 cuts[name] = cut;
-            std::list<std::string> kept;
-            for (std::string& piece : pieces)
-                if (!piece.empty())
-                    kept.push_back(std::move(piece));
-            frames::append(request, list, name, joinValues(kept, std::string(1, protocol::kListSeparator)));
-        } else if (value.size() > kMaxPropertyBytes)
-            cuts[name] = PropertyCut{0, 1, value.size()};
+            std::vector<std::string> kept;
+            for (std::string& item : items)
+                if (std::string cleaned = clean(name, std::move(item)); !cleaned.empty())
+                    kept.push_back(std::move(cleaned));
+            frames::appendList(request, list, name, kept);
+            continue;
+        }
+        // A text the toolkit takes as one, whatever its items: a version's digits, a description.
+        std::string whole = value.text;
+        if (isList) {
+            whole.clear();
+            for (const std::string& item : value.items)
+                whole += (whole.empty() || item.empty() ? "" : ", ") + item;
+        }
+        if (whole.size() > kMaxPropertyBytes)
+            cuts[name] = PropertyCut{0, 1, whole.size()};
         else
-            frames::append(request, langAlt.count(name) ? frames::SetLangAlt : frames::SetText, name, value);
+            frames::append(request, langAlt.count(name) ? frames::SetLangAlt : frames::SetText, name,
+                           clean(name, std::move(whole)));
     }
     std::lock_guard<std::mutex> lock(learnedMutex());
     for (const std::string& prefix : prefixes)
@@ -842,10 +871,12 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     _xmpWriteLoss.clear();
     _xmpWriteLostAll = false;
     _xmpWriteLeftOut.clear();
+    _xmpWriteDropped.clear();
     _properties.setProperties(map);
     std::string request(frames::kHead);
     PropertyCuts cuts;
-    const bool merged = xmpMergeRequest(_properties.properties(), request, cuts);
+    DroppedBytes bytesDropped;
+    const bool merged = xmpMergeRequest(_properties.properties(), request, cuts, &bytesDropped);
     _properties.setCuts(cuts);
     const std::string file = path ? path : "";
     if (file.empty())
@@ -873,6 +904,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         }
         _xmpWriteLeftOut = first.leftOut;
         if (first.written) {
+            _xmpWriteDropped = std::move(bytesDropped);
             if (packetWritten)
                 *packetWritten = true;
             return first.detail == frames::kMergedIntoPacket && merged;
@@ -902,7 +934,8 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     if (!first.notStarted && !triedAgain && smaller && !kept.empty()) {
         std::string second(frames::kHead);
         PropertyCuts secondCuts;
-        xmpMergeRequest(kept, second, secondCuts);
+        DroppedBytes secondDropped;
+        xmpMergeRequest(kept, second, secondCuts, &secondDropped);
         const std::chrono::milliseconds slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
         const WriteAttempt retry = attemptWrite(file, second, XmpHelperTime{slice, slice});
         if (!retry.sound || retry.diskError) {
@@ -911,6 +944,7 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         }
         if (retry.written) {
             _xmpWriteLeftOut = retry.leftOut;
+            _xmpWriteDropped = std::move(secondDropped);
             std::string names;
             for (std::size_t i = 0; i < dropped.size() && i < 5; ++i)
                 names += (i == 0 ? "" : ", ") + dropped[i];

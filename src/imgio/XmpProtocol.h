@@ -66,13 +66,6 @@ inline constexpr int kExitVersion = 4;
 // A limit could not be taken: the helper reads nothing without them.
 inline constexpr int kExitLimits = 5;
 
-// A list's items in one field, one after another with this between them.
-inline constexpr char kListSeparator = '\x1F';
-// A tree's nodes in one field: it begins with kTreeMark, and each node is its path, kTreeField, its
-// form bits in decimal, kTreeField, its value and kTreeMark. XML text holds neither.
-inline constexpr char kTreeMark = '\x1E';
-inline constexpr char kTreeField = '\x1D';
-
 } // namespace protocol
 
 namespace frames {
@@ -87,8 +80,10 @@ static_assert(kHead[6] == char('0' + protocol::kVersion));
 // cut past the kMaxXmpCuts named, in decimal; empty; at most once, after the cuts), left out (name,
 // why: a property a write left out whole, or one a read's repair of its packet left out), note (the
 // toolkit's words, for the log) and the end (status, detail), always last. Write requests:
-// namespace, and the operations of a merge (name, value; a list's items joined by
-// protocol::kListSeparator, a tree's nodes as encodeXmpTree in XmpFrames.h writes them).
+// namespace, and the operations of a merge (name, value). The frame's kind says what the value is:
+// a text, a list (SetBag, SetSeq: its items) or a tree (SetTree: its nodes, each its path, its form
+// bits in decimal and its value). A list's or a tree's parts are fields one after another, each a
+// 32-bit little-endian length and its bytes, so no byte of a value is ever read as a mark.
 enum Kind : char
 {
     Namespace = 'N',

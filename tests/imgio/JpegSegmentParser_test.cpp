@@ -252,7 +252,8 @@ TEST(JpegSegmentParserTest, ADamagedBlockOrPacketIsNamedAndTheRestRead)
     };
     const Case cases[] = {
         {"a damaged EXIF block", file(damaged, mainPacket("")), "Harbour",
-         "the EXIF block from where it is damaged on (error 7)"},
+         "what the EXIF block holds from where it is damaged on (in its first directory at the place of its "
+         "Exif directory: it ends before a directory or a value it points at)"},
         {"an unreadable packet", file(exif, "<x:xmpmeta><rdf:RDF"), "",
          "an XMP packet, as the XMP toolkit cannot read it ("},
     };
@@ -269,6 +270,43 @@ TEST(JpegSegmentParserTest, ADamagedBlockOrPacketIsNamedAndTheRestRead)
         EXPECT_EQ(city, "Town");
         EXPECT_EQ(parser.leftOut().substr(0, std::string(c.leftOut).size()), c.leftOut) << parser.leftOut();
     }
+}
+
+// A phone's EXIF block damaged in its GPS directory (a latitude of a type no reader knows, a date
+// stamp that is no date) keeps no half position and no time without its date, and its note says in
+// words where it is damaged and what went. The longitude alone once came through, "(error 1)".
+TEST(JpegSegmentParserTest, ADamagedBlockKeepsWholeGroupsAndSaysWhyInWords)
+{
+    TiffBuilder t(true);
+    t.directory({{271, 2, 6, TiffBuilder::ascii("Phone")}, {34853, 4, 1, t.u32({0})}});
+    const uint32_t gps = t.directory({{1, 2, 2, TiffBuilder::ascii("N")},
+                                      {2, 0, 3, t.u32({56, 1, 9, 1, 2158, 100})},
+                                      {3, 2, 2, TiffBuilder::ascii("E")},
+                                      {4, 5, 3, t.u32({10, 1, 12, 1, 2954, 100})},
+                                      {7, 5, 3, t.u32({12, 1, 34, 1, 56, 1})},
+                                      {29, 2, 8, TiffBuilder::ascii("2019:10")}});
+    t.patch(8 + 2 + 12 + 8, gps);
+    Bytes block(true);
+    block.text("Exif").zeros(2).append(t.bytes().data());
+    Bytes j(true);
+    j.u16(0xFFD8)
+        .append(oru::test::jpegSegment(0xFFE1, block.data()).data())
+        .u16(0xFFDA)
+        .u16(2)
+        .zeros(8)
+        .u16(0xFFD9);
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(j.data().data(), j.size()), 0);
+    for (const char* name : {"exif:GPSLatitude", "exif:GPSLongitude", "exif:GPSTimeStamp"})
+        EXPECT_EQ(parser.properties().count(name), 0u) << name;
+    std::string make;
+    parser.value("tiff:Make", make);
+    EXPECT_EQ(make, "Phone");
+    EXPECT_EQ(
+        parser.leftOut(),
+        "what the EXIF block holds from where it is damaged on (in its GPS directory at exif:GPSDateStamp: "
+        "a date in it cannot be read); the GPS time, as its date cannot be read; the GPS position of the "
+        "EXIF block, as it lacks its latitude");
 }
 
 } // namespace jpeg_segment_parser_test

@@ -698,3 +698,62 @@ TEST_F(MetaDataParserTest, RepeatedTileListsStopAtOneEntrysLimit)
     EXPECT_EQ(list[999], 999u);
     EXPECT_EQ(list[1000], 0u);
 }
+
+// A TIFF's XMP packet (tag 700) comes before its GPS directory: the position is the EXIF block's
+// whatever the packet says, and a packet's alone, in either of its forms, where the block has none.
+// The block's degrees once joined the packet's coordinate as a list of numbers.
+TEST_F(MetaDataParserTest, ATiffsPositionIsItsExifBlocksWhateverItsPacketSays)
+{
+    auto packet = [](const std::string& attributes) {
+        return "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+               "<rdf:Description rdf:about='' xmlns:exif='http://ns.adobe.com/exif/1.0/'" +
+               attributes + "/></rdf:RDF></x:xmpmeta>";
+    };
+    auto tiff = [](const std::string& xmp, bool withGps) {
+        TiffBuilder t(false);
+        const std::vector<uint8_t> bytes(xmp.begin(), xmp.end());
+        std::vector<Entry> ifd0 = {{256, 3, 1, t.u16({8})}, {700, 1, uint32_t(bytes.size()), bytes}};
+        if (withGps)
+            ifd0.push_back({34853, 4, 1, t.u32({0})});
+        t.directory(ifd0);
+        if (withGps) {
+            const uint32_t gps = t.directory({{1, 2, 2, TiffBuilder::ascii("N")},
+                                              {2, 5, 3, t.u32({56, 1, 9, 1, 2158, 100})},
+                                              {3, 2, 2, TiffBuilder::ascii("E")},
+                                              {4, 5, 3, t.u32({10, 1, 12, 1, 2954, 100})}});
+            t.patch(8 + 2 + 12 * 2 + 8, gps);
+        }
+        return t.bytes().data();
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* latitude;
+        const char* longitude;
+    } cases[] = {
+        {"another place in the packet",
+         tiff(packet(" exif:GPSLatitude='27,20.42640S' exif:GPSLongitude='31,53.55300E'"), true),
+         "56,9.35967N", "10,12.49233E"},
+        {"a latitude alone in the packet", tiff(packet(" exif:GPSLatitude='27,20.42640S'"), true),
+         "56,9.35967N", "10,12.49233E"},
+        {"a phone's degrees, in a packet alone",
+         tiff(packet(" exif:GPSLatitude='56.155995' exif:GPSLatitudeRef='N' exif:GPSLongitude='10.208205'"
+                     " exif:GPSLongitudeRef='E'"),
+              false),
+         "56,9.35970N", "10,12.49230E"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser p;
+        ASSERT_EQ(p.parseMemory(c.bytes.data(), c.bytes.size()), 0);
+        std::string latitude, longitude;
+        p.value("exif:GPSLatitude", latitude);
+        p.value("exif:GPSLongitude", longitude);
+        EXPECT_EQ(latitude, c.latitude);
+        EXPECT_EQ(longitude, c.longitude);
+        EXPECT_EQ(p.properties().count("exif:GPSLatitudeRef"), 0u);
+        EXPECT_EQ(p.leftOut(), "");
+    }
+}

@@ -32,25 +32,120 @@ Bytes rationals(std::initializer_list<uint32_t> v)
 
 } // namespace
 
-TEST(MetaData, GpsCoordinatesTakeTheLastReference)
+// The position is read once, from one place: the EXIF block's as it gives it, wherever in the file
+// it comes (a TIFF's XMP packet comes first); an XMP packet's, in either of its forms, only where
+// the block has none; both coordinates, each with its own reference, or neither and a word on it.
+// A TIFF with both once got the packet's coordinates with the block's degrees as a list of numbers.
+TEST(MetaData, TheGpsPositionIsReadWholeFromOnePlace)
 {
-    MetaData m;
-    Bytes ref(true);
-    ref.text("N").u8(0);
-    EXPECT_EQ(addTag(m, "exif:GPSLatitudeRef", ref, 2, 2, 3), 0);
-    EXPECT_EQ(addTag(m, "exif:GPSLatitude", rationals({48, 1, 51, 1, 30, 1}), 5, 3), 0);
-    EXPECT_EQ(valueOf(m, "exif:GPSLatitude"), "48,51.50000N");
-    EXPECT_FALSE(m.hasValue("exif:GPSLatitudeRef"));
-
-    MetaData decimals;
-    addTag(decimals, "exif:GPSLongitudeRef", Bytes(true).text("W").u8(0), 2, 2, 3);
-    addTag(decimals, "exif:GPSLongitude", rationals({48, 1, 5124, 100, 30, 1}), 5, 3);
-    EXPECT_EQ(valueOf(decimals, "exif:GPSLongitude"), "48,51.24000W");
-
-    // A packet holds a coordinate whole: it is kept as it stands, and not taken for the degrees.
-    MetaData finished;
-    finished.addValue("exif:GPSLatitude", "48,51.5N", 0, 1, true);
-    EXPECT_EQ(valueOf(finished, "exif:GPSLatitude"), "48,51.5N");
+    // One call of the store each: from the EXIF block (a reference, or three rationals) or from a
+    // packet (a coordinate or a reference, whole).
+    struct Step
+    {
+        const char* name;
+        std::string exifRef;
+        std::vector<uint32_t> exifRationals;
+        std::string xmp;
+    };
+    auto exifRef = [](const char* name, const char* ref) { return Step{name, ref, {}, ""}; };
+    auto exif = [](const char* name, std::vector<uint32_t> r) { return Step{name, "", std::move(r), ""}; };
+    auto xmp = [](const char* name, const char* value) { return Step{name, "", {}, value}; };
+    const std::vector<Step> exifPosition = {
+        exifRef("exif:GPSLatitudeRef", "N"), exif("exif:GPSLatitude", {56, 1, 9, 1, 2158, 100}),
+        exifRef("exif:GPSLongitudeRef", "E"), exif("exif:GPSLongitude", {10, 1, 12, 1, 2954, 100})};
+    auto then = [](std::vector<Step> a, const std::vector<Step>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        const char* latitude;
+        const char* longitude;
+        const char* lost; // "" when nothing
+    };
+    const Case cases[] = {
+        {"the EXIF block's", exifPosition, "56,9.35967N", "10,12.49233E", ""},
+        {"the EXIF block's, minutes with decimals",
+         {exifRef("exif:GPSLatitudeRef", "S"), exif("exif:GPSLatitude", {48, 1, 5124, 100, 30, 1}),
+          exifRef("exif:GPSLongitudeRef", "W"), exif("exif:GPSLongitude", {2, 1, 21, 1, 0, 1})},
+         "48,51.24000S",
+         "2,21.00000W",
+         ""},
+        {"a packet before the block with another place",
+         then({xmp("exif:GPSLatitude", "27,20.42640S"), xmp("exif:GPSLongitude", "31,53.55300E")},
+              exifPosition),
+         "56,9.35967N", "10,12.49233E", ""},
+        {"a packet's latitude alone before the block",
+         then({xmp("exif:GPSLatitude", "27,20.42640S")}, exifPosition), "56,9.35967N", "10,12.49233E", ""},
+        {"a packet's after the block", then(exifPosition, {xmp("exif:GPSLatitude", "27,20.42640S")}),
+         "56,9.35967N", "10,12.49233E", ""},
+        {"a packet's alone",
+         {xmp("exif:GPSLatitude", "27,20.42640S"), xmp("exif:GPSLongitude", "31,53.553E")},
+         "27,20.42640S",
+         "31,53.553E",
+         ""},
+        {"a packet's in degrees with its references",
+         {xmp("exif:GPSLatitude", "56.155995"), xmp("exif:GPSLatitudeRef", "N"),
+          xmp("exif:GPSLongitude", "10.208205"), xmp("exif:GPSLongitudeRef", "E")},
+         "56,9.35970N",
+         "10,12.49230E",
+         ""},
+        {"a packet's in signed degrees",
+         {xmp("exif:GPSLatitude", "-27.34044"), xmp("exif:GPSLongitude", "31.89255")},
+         "27,20.42640S",
+         "31,53.55300E",
+         ""},
+        {"a packet's latitude alone",
+         {xmp("exif:GPSLatitude", "27,20.42640S")},
+         "",
+         "",
+         "the GPS position of the XMP packet, as it has no longitude"},
+        {"a packet's coordinate that is none",
+         {xmp("exif:GPSLatitude", "north"), xmp("exif:GPSLongitude", "31,53.553E")},
+         "",
+         "",
+         "the GPS position of the XMP packet, as it has no readable latitude"},
+        {"a damaged block's longitude without its latitude",
+         {exifRef("exif:GPSLatitudeRef", "N"), exif("exif:GPSLatitude", {56, 1, 9, 1}),
+          exifRef("exif:GPSLongitudeRef", "E"), exif("exif:GPSLongitude", {10, 1, 12, 1, 2954, 100})},
+         "",
+         "",
+         "the GPS position of the EXIF block, as it lacks its latitude"},
+        {"a block's latitude without its own reference, beside a longitude with one",
+         {exif("exif:GPSLatitude", {56, 1, 9, 1, 2158, 100}), exifRef("exif:GPSLongitudeRef", "E"),
+          exif("exif:GPSLongitude", {10, 1, 12, 1, 2954, 100})},
+         "",
+         "",
+         "the GPS position of the EXIF block, as it lacks the reference of its latitude"},
+        {"a damaged block's half beside a packet's whole",
+         then({xmp("exif:GPSLatitude", "27,20.42640S"), xmp("exif:GPSLongitude", "31,53.553E")},
+              {exif("exif:GPSLongitude", {10, 1, 12, 1, 2954, 100}), exifRef("exif:GPSLongitudeRef", "E")}),
+         "27,20.42640S", "31,53.553E",
+         "the GPS position of the EXIF block, as it lacks its latitude (the XMP packet's position is kept)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaData m;
+        for (const Step& step : c.steps) {
+            if (!step.exifRef.empty())
+                ASSERT_EQ(addTag(m, step.name, Bytes(true).text(step.exifRef).u8(0), 2, 2, 3), 0);
+            else if (!step.exifRationals.empty()) {
+                Bytes b(true);
+                for (uint32_t x : step.exifRationals)
+                    b.u32(x);
+                ASSERT_EQ(addTag(m, step.name, b, 5, int(step.exifRationals.size() / 2)), 0);
+            } else
+                ASSERT_EQ(m.addValue(step.name, step.xmp, 0, 1, true), 0);
+        }
+        m.finishGpsPosition();
+        EXPECT_EQ(valueOf(m, "exif:GPSLatitude"), c.latitude);
+        EXPECT_EQ(valueOf(m, "exif:GPSLongitude"), c.longitude);
+        EXPECT_EQ(m.gpsLost(), c.lost);
+        for (const char* ref : {"exif:GPSLatitudeRef", "exif:GPSLongitudeRef"})
+            EXPECT_FALSE(m.hasValue(ref)) << ref;
+    }
 }
 
 TEST(MetaData, GpsVersionTimeAndDateStamp)
@@ -233,9 +328,13 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
 {
     const std::string big(kMaxPropertyBytes + 1, 'x');
     const std::string third(kMaxPropertyBytes / 3, 'y');
+    std::vector<std::string> overOne;
     std::string joined;
-    for (int i = 0; i <= int(kMaxArrayItems); ++i)
+    for (int i = 0; i <= int(kMaxArrayItems); ++i) {
+        overOne.push_back(std::to_string(i));
         joined += (i ? "\x1F" : "") + std::to_string(i);
+    }
+    const std::vector<std::string> atBound(overOne.begin(), overOne.end() - 1);
     struct Case
     {
         const char* what;
@@ -252,8 +351,8 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
     const Case cases[] = {
         {"100,000 components", many, firstOfMany,
          {kMaxArrayItems, 100000, firstOfMany.size() + 90000 * 7, CutBound::Items}},
-        {"a joined list one item too long",
-         {joined},
+        {"a list one item too long",
+         overOne,
          joined.substr(0, joined.rfind('\x1F')),
          {kMaxArrayItems, kMaxArrayItems + 1, joined.size(), CutBound::Items}},
         {"three items of a third of the bytes",
@@ -261,10 +360,7 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
          third + "\x1F" + third,
          {2, 4, 3 * third.size() + 4, CutBound::Bytes}},
         {"a text one byte too long", {big}, "", {0, 1, big.size(), CutBound::Bytes}},
-        {"a list at the bounds",
-         {joined.substr(0, joined.rfind('\x1F'))},
-         joined.substr(0, joined.rfind('\x1F')),
-         {}},
+        {"a list at the bounds", atBound, joined.substr(0, joined.rfind('\x1F')), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

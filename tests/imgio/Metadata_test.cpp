@@ -199,7 +199,8 @@ TEST_F(MetadataTest, FailedReadsLeaveTheObjectAlone)
     ASSERT_TRUE(damaged.open(FastString(tiff), 0));
     Metadata lost;
     EXPECT_FALSE(readMetadataFromStream(lost, damaged));
-    EXPECT_EQ(lost.leftOut(), "all of it, as it cannot be read (error 7)");
+    EXPECT_EQ(lost.leftOut(),
+              "all of it, as it cannot be read (it ends before a directory or a value it points at)");
     EXPECT_EQ(asserts.count(), 0u);
 }
 
@@ -403,7 +404,7 @@ TEST_P(MetadataWriteBack, SavedFileCarriesTheMap)
 
     Metadata m;
     m.set(FastString("xmp:Rating"), FastString("4"));
-    m.set(FastString("dc:subject"), FastString("sky\x1F" "sea"));
+    m.setValue(FastString("dc:subject"), oru::metadata::PropertyValue::list({"sky", "sea"}));
     m.set(FastString("exif:DateTimeOriginal"), FastString("2013-06-01T12:00:00.45"));
     m.set(FastString("exif:Flash/exif:Fired"), FastString("True"));
     m.set(FastString("tiff:ImageWidth"), FastString("999"));

@@ -474,10 +474,10 @@ TEST_F(SaversTest, AListPastTheBoundsIsCutOnSaveAndTheRestIsKept)
 {
     MetadataPtr m = metadata();
     m->set(text::FastString("dc:title"), text::FastString("Harbour at dawn"));
-    std::string keywords;
+    std::vector<std::string> keywords;
     for (std::uint64_t i = 0; i <= oru::metadata::kMaxArrayItems; ++i)
-        keywords += (i ? "\x1F" : "") + ("k" + std::to_string(i));
-    m->set(text::FastString("dc:subject"), text::FastString(keywords));
+        keywords.push_back("k" + std::to_string(i));
+    m->setValue(text::FastString("dc:subject"), oru::metadata::PropertyValue::list(keywords));
     auto image = makeImage<std::uint8_t>(32, 24, 0);
     for (const char* name : {"cut.jpg", "cut.tif"}) {
         SCOPED_TRACE(name);
@@ -600,10 +600,10 @@ MetadataPtr saveAndLoad(const MetadataPtr& m, const std::string& path)
 // (item path, value) of a tree property's nodes that carry a value.
 std::vector<std::pair<std::string, std::string>> treeOf(const Metadata& m, const char* key)
 {
-    std::vector<oru::metadata::XmpNode> nodes;
     std::vector<std::pair<std::string, std::string>> out;
-    if (oru::metadata::decodeXmpTree(value(m, key), nodes))
-        for (const auto& n : nodes)
+    const oru::metadata::PropertyValue* v = m.value(FastString(key));
+    if (v && v->kind == oru::metadata::ValueKind::Tree)
+        for (const auto& n : v->nodes)
             if (!n.value.empty())
                 out.emplace_back(n.path, n.value);
     return out;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace xmp_frames_test {
@@ -127,6 +128,61 @@ TEST(XmpAnswerReader, KeepsNoMoreThanTheAnswersBytes)
         ASSERT_TRUE(reader.finish(answer, error)) << error;
         EXPECT_EQ(answer.properties.size(), s.properties);
         EXPECT_LE(answer.properties.bytesHeld(), bytes.size() + 4096);
+    }
+}
+
+// A request's list and tree carry their parts as fields: any byte of an item or a node, the bytes
+// that once marked lists and trees among them, comes back as it went; a value that is no whole set
+// of fields is refused.
+TEST(XmpRequestFrames, ListsAndTreesCarryEveryByteOfTheirParts)
+{
+    const std::vector<std::string> items = {"\x1E"
+                                            "Acme",
+                                            "Cam\x1F"
+                                            "One",
+                                            "",
+                                            std::string("a\0\x1D"
+                                                        "b",
+                                                        4)};
+    const std::vector<XmpNode> nodes = {{"", 0x600, ""},
+                                        {"[1]", 0x100, ""},
+                                        {"[1]/stEvt:action", 0,
+                                         "\x1E"
+                                         "saved\x1F"},
+                                        {"[1]/stEvt:when", 0, ""}};
+    std::string request(frames::kHead);
+    frames::appendList(request, frames::SetBag, "dc:subject", items);
+    frames::appendTree(request, "xmpMM:History", nodes);
+    std::vector<frames::Frame> got;
+    std::string error;
+    ASSERT_TRUE(frames::split(request, kMaxXmpAnswerBytes, got, error)) << error;
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, frames::SetBag);
+    std::vector<std::string> backItems;
+    ASSERT_TRUE(frames::listItems(got[0].second, backItems));
+    EXPECT_EQ(backItems, items);
+    EXPECT_EQ(got[1].kind, frames::SetTree);
+    std::vector<XmpNode> backNodes;
+    ASSERT_TRUE(frames::treeNodes(got[1].second, backNodes));
+    ASSERT_EQ(backNodes.size(), nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(backNodes[i].path, nodes[i].path);
+        EXPECT_EQ(backNodes[i].form, nodes[i].form);
+        EXPECT_EQ(backNodes[i].value, nodes[i].value);
+    }
+
+    const std::string list(got[0].second);
+    const std::string tree(got[1].second);
+    for (const auto& [what, value, isTree] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {"a list cut inside a field", list.substr(0, list.size() - 1), false},
+             {"a list with a length past its end", list + std::string("\x05\0\0\0ab", 6), false},
+             {"a tree cut inside a node", tree.substr(0, tree.size() - 4), true},
+             {"a tree whose form is no number", std::string("\0\0\0\0\x01\0\0\0x\0\0\0\0", 13), true},
+             {"an empty tree", "", true}}) {
+        SCOPED_TRACE(what);
+        std::vector<std::string> i;
+        std::vector<XmpNode> n;
+        EXPECT_FALSE(isTree ? frames::treeNodes(value, n) : frames::listItems(value, i));
     }
 }
 

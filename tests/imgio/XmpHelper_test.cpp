@@ -418,8 +418,10 @@ TEST(XmpHelper, ThePhotographersFieldsOfAPacketPastTheBoundsAreKept)
         parser.value(name, v);
         return v;
     };
-    std::vector<XmpNode> title;
-    ASSERT_TRUE(decodeXmpTree(value("dc:title"), title));
+    const auto found = parser.properties().find("dc:title");
+    ASSERT_NE(found, parser.properties().end());
+    ASSERT_EQ(int(found->second.kind), int(ValueKind::Tree));
+    const std::vector<XmpNode>& title = found->second.nodes;
     ASSERT_EQ(title.size(), 5u);
     EXPECT_EQ(title[1].value + "/" + title[2].value + " " + title[3].value + "/" + title[4].value,
               "Red kite/x-default Rotmilan/de");

@@ -152,12 +152,15 @@ std::vector<std::string> numbered(const std::string& stem, int n)
     return items;
 }
 
-// A text in several languages as the store holds it: "lang=text" each, in order.
-std::string languages(const std::string& value)
+// A text in several languages as the store holds it: "lang=text" each, in order; a plain text as it is.
+std::string languages(const MetaDataParser& parser, const std::string& name)
 {
-    std::vector<XmpNode> nodes;
-    if (!decodeXmpTree(value, nodes))
-        return "(no tree) " + value;
+    const auto found = parser.properties().find(name);
+    if (found == parser.properties().end())
+        return "";
+    if (found->second.kind != ValueKind::Tree)
+        return found->second.joined();
+    const std::vector<XmpNode>& nodes = found->second.nodes;
     std::string out;
     for (std::size_t i = 1; i + 1 < nodes.size(); i += 2)
         out += (out.empty() ? "" : " ") + nodes[i + 1].value + "=" + nodes[i].value;
@@ -343,8 +346,10 @@ TEST_F(XmpPacketParserTest, ArraysAndTextsPastTheBoundsAreCutAndTheRestIsKept)
         EXPECT_EQ(value(parser, "xmp:Rating"), "4");
         EXPECT_EQ(value(parser, "dc:title"), "Harbour at dawn");
         const std::string subject = value(parser, "dc:subject");
-        std::vector<XmpNode> nodes;
-        if (decodeXmpTree(subject, nodes)) {
+        const PropertyValue* stored =
+            parser.properties().count("dc:subject") ? &parser.properties().at("dc:subject") : nullptr;
+        const std::vector<XmpNode> nodes = stored ? stored->nodes : std::vector<XmpNode>();
+        if (stored && stored->kind == ValueKind::Tree) {
             EXPECT_EQ(
                 std::count_if(nodes.begin(), nodes.end(), [](const XmpNode& n) { return !n.value.empty(); }),
                 c.keywords);
@@ -406,8 +411,7 @@ TEST_F(XmpPacketParserTest, APacketTheToolkitRefusesIsRepairedOrGivesThePhotogra
             EXPECT_EQ(value(parser, "dc:subject"), "harbour\x1F"
                                                    "dawn\x1F"
                                                    "boats");
-            const std::string title = value(parser, "dc:title");
-            EXPECT_EQ(isXmpTree(title) ? languages(title) : title, c.title);
+            EXPECT_EQ(languages(parser, "dc:title"), c.title);
             EXPECT_EQ(parser.leftOut(), c.leftOut);
         }
     }
@@ -463,7 +467,7 @@ TEST_F(XmpPacketParserTest, AHelperKilledOnAReadKeepsThePhotographersFieldsAsAWh
     MetaDataParser whole;
     ASSERT_EQ(whole.parseMemory(file.data(), file.size()), 0);
     ASSERT_EQ(whole.leftOut(), "");
-    EXPECT_EQ(languages(value(whole, "dc:title")), "x-default=Red kite fr=Milan royal de=Rotmilan");
+    EXPECT_EQ(languages(whole, "dc:title"), "x-default=Red kite fr=Milan royal de=Rotmilan");
     MetaDataParser fallback;
     {
         StandIn helper(killedOnRead());
@@ -472,7 +476,9 @@ TEST_F(XmpPacketParserTest, AHelperKilledOnAReadKeepsThePhotographersFieldsAsAWh
     for (const char* name : {"dc:title", "dc:description", "dc:rights", "dc:subject", "dc:creator",
                              "photoshop:City", "xmp:Rating", "tiff:Make"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(value(fallback, name), value(whole, name));
+        ASSERT_TRUE(whole.properties().count(name));
+        ASSERT_TRUE(fallback.properties().count(name));
+        EXPECT_EQ(fallback.properties().at(name), whole.properties().at(name));
     }
     EXPECT_EQ(fallback.leftOut(), "the XMP packet but its xmp:Rating, photoshop:City, dc:title, dc:description, "
                                   "dc:rights, dc:subject and dc:creator, as the XMP helper ended on signal 9 (Killed)");

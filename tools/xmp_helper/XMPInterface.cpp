@@ -1,6 +1,7 @@
 #include "XMPInterface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -569,6 +570,30 @@ int XMPInterface::visitProperties(const Visitor& visitor) const
     }
     xmp_iterator_free(it);
     return result;
+}
+
+std::vector<std::pair<std::string, std::string>> XMPInterface::notWrittenInto(const char* path) const
+{
+    std::vector<std::pair<std::string, std::string>> missing;
+    static const char* const kThumbnails = "xmp:Thumbnails";
+    std::string value;
+    if (!getProperty(kThumbnails, value))
+        return missing;
+    // Only a JPEG's segment has a bound of its own (64 KB).
+    char head[2] = {};
+    if (FILE* f = std::fopen(absoluteName(path).c_str(), "rbe")) {
+        if (std::fread(head, 1, 2, f) != 2)
+            head[0] = 0;
+        std::fclose(f);
+    }
+    if (head[0] != '\xFF' || head[1] != '\xD8')
+        return missing;
+    XMPInterface written;
+    if (written.readFromFile(path) && !written.getProperty(kThumbnails, value))
+        missing.emplace_back(kThumbnails,
+                             "a JPEG's XMP segment holds 64 KB, and the XMP toolkit moves no thumbnail "
+                             "into extended XMP");
+    return missing;
 }
 
 std::string namespaceOfPrefix(const std::string& prefix) { return namespaceOf(prefix); }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _Xmp;
@@ -52,6 +53,11 @@ public:
     using Visitor = std::function<int(const std::string& uri, const std::string& path,
                                       const std::string& value, std::uint32_t options)>;
     int visitProperties(const Visitor& visitor) const;
+
+    // The properties of this XMP that the file at `path`, just written from it, does not hold though
+    // they were within the bounds: (name, why). The toolkit leaves a thumbnail out of a JPEG whose
+    // XMP segment cannot hold it, and puts it into no extended XMP.
+    std::vector<std::pair<std::string, std::string>> notWrittenInto(const char* path) const;
 
     // Value of a property by its full name, for tests and callers that inspect a packet.
     bool getProperty(const std::string& name, std::string& value, uint32_t* options = nullptr) const;

@@ -248,24 +248,6 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
     return out;
 }
 
-namespace {
-
-std::list<std::string> pieces(std::string_view value)
-{
-    std::list<std::string> out;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t at = value.find(protocol::kListSeparator, from);
-        out.emplace_back(
-            value.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-        if (at == std::string_view::npos)
-            return out;
-        from = at + 1;
-    }
-}
-
-} // namespace
-
 void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request,
                 std::vector<std::pair<std::string, std::string>>* leftOut)
 {
@@ -275,7 +257,7 @@ void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request,
         case frames::SetTree: {
             std::vector<XmpNode> nodes;
             std::string why = "its structure is unreadable";
-            bool set = decodeXmpTree(f.second, nodes);
+            bool set = frames::treeNodes(f.second, nodes);
             if (set) {
                 std::vector<XMPInterface::Node> tree;
                 tree.reserve(nodes.size());
@@ -291,11 +273,15 @@ void applyMerge(XMPInterface& xmp, const std::vector<frames::Frame>& request,
             xmp.setProperty(name, std::string(f.second), 0);
             break;
         case frames::SetBag:
-            xmp.setArray(name, pieces(f.second), 0x200);
+        case frames::SetSeq: {
+            std::vector<std::string> items;
+            if (frames::listItems(f.second, items))
+                xmp.setArray(name, std::list<std::string>(items.begin(), items.end()),
+                             f.kind == frames::SetBag ? 0x200 : 0x400);
+            else if (leftOut)
+                leftOut->emplace_back(name, "its list is unreadable");
             break;
-        case frames::SetSeq:
-            xmp.setArray(name, pieces(f.second), 0x400);
-            break;
+        }
         case frames::SetLangAlt:
             xmp.setLocalizedText(name, std::string(f.second));
             break;
@@ -324,10 +310,13 @@ std::string answerWrite(const char* path, const std::string& input)
     applyMerge(xmp, request, &leftOut);
     for (const auto& [name, why] : leftOut)
         frames::append(out, frames::LeftOut, name, why);
-    if (!xmp.writeToFile(path, false))
+    if (!xmp.writeToFile(path, false)) {
         frames::append(out, frames::End, frames::kNotWritten, "the XMP toolkit could not write the file");
-    else
-        frames::append(out, frames::End, frames::kOk, read ? frames::kMergedIntoPacket : frames::kNewPacket);
+        return out;
+    }
+    for (const auto& [name, why] : xmp.notWrittenInto(path))
+        frames::append(out, frames::LeftOut, name, why);
+    frames::append(out, frames::End, frames::kOk, read ? frames::kMergedIntoPacket : frames::kNewPacket);
     return out;
 }
 

@@ -34,9 +34,9 @@
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
+#include "imgio/MetaData.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffSaver.h"
-#include "imgio/XmpFrames.h"
 #include "imgio/XmpHelper.h"
 #include "support/KeywordTiff.h"
 #include "text/Encode.h"
@@ -333,14 +333,15 @@ TEST(HostSaves, AnXmpListPastTheBoundKeepsTheRestOfThePacket)
     filesystem::RandomAccessFileStd f(dir.file("out.tif").c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);
     ASSERT_TRUE(loader);
-    text::FastString title, rating, keywords;
+    text::FastString title, rating;
     EXPECT_TRUE(loader->metadata()->get(text::FastString("dc:title"), title));
     EXPECT_EQ(title.toStdString(), "Harbour at dawn");
     EXPECT_TRUE(loader->metadata()->get(text::FastString("xmp:Rating"), rating));
     EXPECT_EQ(rating.toStdString(), "4");
-    ASSERT_TRUE(loader->metadata()->get(text::FastString("dc:subject"), keywords));
-    std::vector<metadata::XmpNode> nodes;
-    ASSERT_TRUE(metadata::decodeXmpTree(keywords.toStdString(), nodes));
+    const auto read = loader->metadata();
+    const metadata::PropertyValue* stored = read->value(text::FastString("dc:subject"));
+    ASSERT_TRUE(stored && stored->kind == metadata::ValueKind::Tree);
+    const std::vector<metadata::XmpNode>& nodes = stored->nodes;
     EXPECT_EQ(
         std::count_if(nodes.begin(), nodes.end(), [](const metadata::XmpNode& n) { return n.value == "k"; }),
         194 * 256);

@@ -31,12 +31,13 @@ struct Merge
 {
     bool merged = false;
     PropertyCuts cuts;
+    DroppedBytes dropped;
 };
 Merge merge(XMPInterface& x, const PropertyMap& map)
 {
     Merge m;
     std::string request(frames::kHead);
-    m.merged = xmpMergeRequest(map, request, m.cuts);
+    m.merged = xmpMergeRequest(map, request, m.cuts, &m.dropped);
     std::vector<frames::Frame> ops;
     std::string error;
     EXPECT_TRUE(frames::split(request, kMaxXmpAnswerBytes, ops, error)) << error;
@@ -53,18 +54,22 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
     PropertyMap map = {
         {"tiff:ImageWidth", "6000"},
         {"exif:ExposureTime", "1/250"},
-        {"dc:subject", "a\x1F" "b"},
+        {"dc:subject", PropertyValue::list({"a", "b"})},
         {"photoshop:SupplementalCategories", "one"},
-        {"xmpMM:History", "x\x1F\x1F" "y"},
-        {"dc:rights", "c\x1F" "d"},
+        {"xmpMM:History", PropertyValue::list({"x", "", "y"})},
+        {"dc:rights", "c\x1F"
+                      "d"},
+        {"dc:title", "\x1E"
+                     "Head"},
         {"exif:Flash/exif:Fired", "True"},
         {"madeup:Thing", "v"},
         {"lr:hierarchicalSubject", "p|q"},
-        {"tiff:BitsPerSample", "8\x1F" "8\x1F" "8"},
+        {"tiff:BitsPerSample", PropertyValue::list({"8", "8", "8"})},
         {"exif:ExifVersion", "0231"},
         {"dc:creator", "Jane Doe"},
     };
-    EXPECT_TRUE(merge(x, map).merged);
+    const Merge m = merge(x, map);
+    EXPECT_TRUE(m.merged);
     EXPECT_EQ(property(x, "tiff:ImageWidth"), "<absent>");
     EXPECT_EQ(property(x, "exif:ExposureTime"), "1/250");
 
@@ -79,9 +84,12 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
     EXPECT_EQ(property(x, "photoshop:SupplementalCategories[1]"), "one");
 
     EXPECT_EQ(property(x, "xmpMM:History[2]"), "y") << "the empty piece is not appended";
-    // One x-default text holding the whole value (the toolkit writes the control character as a blank).
-    EXPECT_EQ(property(x, "dc:rights[1]"), "c d");
+    // A text is one text whatever bytes it holds: its control characters, which XMP cannot
+    // carry, are left out of it, and named.
+    EXPECT_EQ(property(x, "dc:rights[1]"), "cd");
     EXPECT_EQ(property(x, "dc:rights[2]"), "<absent>");
+    EXPECT_EQ(property(x, "dc:title"), "Head");
+    EXPECT_EQ(m.dropped, (DroppedBytes{{"dc:rights", {0x1F}}, {"dc:title", {0x1E}}}));
     EXPECT_EQ(property(x, "exif:Flash/exif:Fired"), "True");
     EXPECT_EQ(property(x, "lr:hierarchicalSubject[1]"), "p|q");
     EXPECT_EQ(property(x, "tiff:BitsPerSample[3]"), "8");
@@ -96,15 +104,15 @@ TEST_F(XMPInterfaceTest, MergeRulesChooseTheXmpForm)
 // passes, and a text too long to keep is not written; the rest of the map is.
 TEST_F(XMPInterfaceTest, MergeCutsWhatPassesTheBounds)
 {
-    std::string keywords;
+    std::vector<std::string> keywords;
     for (uint64_t i = 0; i <= kMaxArrayItems; ++i)
-        keywords += (i ? "\x1F" : "") + ("k" + std::to_string(i));
+        keywords.push_back("k" + std::to_string(i));
     const std::string half(kMaxPropertyBytes / 2 - 1, 'h');
-    const std::string history = half + "\x1F" + half + "\x1F" + "last";
+    const PropertyValue history = PropertyValue::list({half, half, "last"});
     const std::string tooLong(kMaxPropertyBytes + 1, 'd');
     XMPInterface x;
     ASSERT_EQ(x.parse(""), 0);
-    const Merge m = merge(x, {{"dc:subject", keywords},
+    const Merge m = merge(x, {{"dc:subject", PropertyValue::list(keywords)},
                               {"xmpMM:History", history},
                               {"dc:description", tooLong},
                               {"xmp:Label", tooLong},
@@ -190,11 +198,11 @@ TEST_F(XMPInterfaceTest, ADefaultAndOneLanguageKeepTheirOwnTexts)
     EXPECT_EQ(property(x, "dc:title[3]"), "<absent>") << "no item of its own is left in";
 
     // Written back as a tree, the packet holds both, each with its language.
-    const std::string tree = encodeXmpTree({{"", 0x1E00, ""},
-                                            {"[1]", 0, "Red kite"},
-                                            {"[1]/?xml:lang", 0, "x-default"},
-                                            {"[2]", 0, "Rotmilan"},
-                                            {"[2]/?xml:lang", 0, "de"}});
+    const PropertyValue tree = PropertyValue::tree({{"", 0x1E00, ""},
+                                                    {"[1]", 0, "Red kite"},
+                                                    {"[1]/?xml:lang", 0, "x-default"},
+                                                    {"[2]", 0, "Rotmilan"},
+                                                    {"[2]/?xml:lang", 0, "de"}});
     XMPInterface written;
     ASSERT_EQ(written.parse(""), 0);
     merge(written, {{"dc:title", tree}});
@@ -208,10 +216,10 @@ TEST_F(XMPInterfaceTest, ADefaultAndOneLanguageKeepTheirOwnTexts)
 // some of its values; the rest of the merge is written.
 TEST_F(XMPInterfaceTest, ATreeThatCannotBeWrittenIsLeftOutWholeAndNamed)
 {
-    const std::string unknownField = encodeXmpTree(
+    const PropertyValue unknownField = PropertyValue::tree(
         {{"", 0x600, ""}, {"[1]", 0x100, ""}, {"[1]/stEvt:action", 0, "saved"}, {"[1]/zz:what", 0, "x"}});
-    const std::string history =
-        encodeXmpTree({{"", 0x600, ""}, {"[1]", 0x100, ""}, {"[1]/stEvt:action", 0, "saved"}});
+    const PropertyValue history =
+        PropertyValue::tree({{"", 0x600, ""}, {"[1]", 0x100, ""}, {"[1]/stEvt:action", 0, "saved"}});
     XMPInterface x;
     ASSERT_EQ(x.parse(""), 0);
     std::string request(frames::kHead);

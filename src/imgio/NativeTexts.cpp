@@ -1,0 +1,582 @@
+#include "imgio/NativeTexts.h"
+
+#include "filesystem/SaveTarget.h"
+#include "imgio/MetaData.h"
+#include "imgio/Metadata.h"
+#include "imgio/TagTables.h"
+#include "util/Md5.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace oru::imgio {
+
+namespace {
+
+// The EXIF texts a photograph's metadata keeps under these names, in the Exif directory or the first.
+constexpr struct
+{
+    std::uint16_t tag;
+    bool exifDirectory;
+    const char* name;
+} kExifTexts[] = {{270, false, "dc:description"},      {271, false, "tiff:Make"},
+                  {272, false, "tiff:Model"},          {305, false, "xmp:CreatorTool"},
+                  {315, false, "dc:creator"},          {33432, false, "dc:rights"},
+                  {42016, true, "exif:ImageUniqueID"}, {42036, true, "aux:Lens"}};
+
+constexpr std::uint16_t kIptcRecordResource = 0x0404;
+constexpr std::uint16_t kIptcDigestResource = 0x0425;
+constexpr std::uint16_t kTagExifPointer = 34665;
+constexpr std::uint16_t kTagIptc = 33723;
+constexpr std::uint16_t kTagImageResources = 34377;
+
+std::string withoutBytesXmpCannotCarry(const std::string& text)
+{
+    std::string kept;
+    for (unsigned char c : text)
+        if (!metadata::xmpCannotCarry(c))
+            kept += char(c);
+    return kept;
+}
+
+std::uint32_t number(const std::string& b, std::size_t at, int n, bool big)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(b[at + std::size_t(big ? n - 1 - i : i)])) << (8 * i);
+    return v;
+}
+
+void putNumber(std::string& b, std::size_t at, std::uint32_t v, int n, bool big)
+{
+    for (int i = 0; i < n; ++i)
+        b[at + std::size_t(big ? n - 1 - i : i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+// The bytes of a TIFF structure: a JPEG's EXIF block in memory, or a TIFF file.
+class TiffBytes
+{
+public:
+    virtual ~TiffBytes() = default;
+    virtual bool read(std::uint64_t at, std::size_t n, std::string& out) = 0;
+    virtual bool write(std::uint64_t at, const std::string& bytes) = 0;
+    // At an even offset past everything, which it gives.
+    virtual bool append(const std::string& bytes, std::uint32_t& at) = 0;
+};
+
+class MemoryBytes : public TiffBytes
+{
+public:
+    explicit MemoryBytes(std::string& bytes) : _b(bytes) {}
+    bool read(std::uint64_t at, std::size_t n, std::string& out) override
+    {
+        if (at > _b.size() || n > _b.size() - at)
+            return false;
+        out = _b.substr(std::size_t(at), n);
+        return true;
+    }
+    bool write(std::uint64_t at, const std::string& bytes) override
+    {
+        if (at > _b.size() || bytes.size() > _b.size() - at)
+            return false;
+        _b.replace(std::size_t(at), bytes.size(), bytes);
+        return true;
+    }
+    bool append(const std::string& bytes, std::uint32_t& at) override
+    {
+        if (_b.size() % 2)
+            _b.push_back(0);
+        at = std::uint32_t(_b.size());
+        _b += bytes;
+        return true;
+    }
+
+private:
+    std::string& _b;
+};
+
+class FileBytes : public TiffBytes
+{
+public:
+    explicit FileBytes(int fd) : _fd(fd) {}
+    bool read(std::uint64_t at, std::size_t n, std::string& out) override
+    {
+        out.assign(n, 0);
+        for (std::size_t got = 0; got < n;) {
+            const ssize_t r = ::pread(_fd, out.data() + got, n - got, off_t(at + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return false;
+            got += std::size_t(r);
+        }
+        return true;
+    }
+    bool write(std::uint64_t at, const std::string& bytes) override
+    {
+        for (std::size_t put = 0; put < bytes.size();) {
+            const ssize_t w = ::pwrite(_fd, bytes.data() + put, bytes.size() - put, off_t(at + put));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            put += std::size_t(w);
+        }
+        return true;
+    }
+    bool append(const std::string& bytes, std::uint32_t& at) override
+    {
+        struct stat st
+        {
+        };
+        if (::fstat(_fd, &st) != 0)
+            return false;
+        std::uint64_t end = std::uint64_t(st.st_size);
+        const std::string pad(end % 2, '\0');
+        end += pad.size();
+        if (end + bytes.size() > 0xFFFFFFFFull)
+            return false;
+        at = std::uint32_t(end);
+        return write(end - pad.size(), pad + bytes);
+    }
+
+private:
+    int _fd;
+};
+
+struct TiffHead
+{
+    bool big = false;
+    std::uint32_t ifd0 = 0;
+};
+
+bool readHead(TiffBytes& b, TiffHead& head)
+{
+    std::string h;
+    if (!b.read(0, 8, h) || !(h.compare(0, 2, "II") == 0 || h.compare(0, 2, "MM") == 0))
+        return false;
+    head.big = h[0] == 'M';
+    head.ifd0 = number(h, 4, 4, head.big);
+    return number(h, 2, 2, head.big) == 42;
+}
+
+// The place of `tag`'s entry in the directory at `dir`, with the entry; false when it has none.
+bool findEntry(TiffBytes& b, bool big, std::uint32_t dir, std::uint16_t tag, std::uint64_t& at,
+               std::string& entry)
+{
+    std::string count;
+    if (dir == 0 || !b.read(dir, 2, count))
+        return false;
+    const std::uint32_t n = number(count, 0, 2, big);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        at = std::uint64_t(dir) + 2 + 12 * std::uint64_t(i);
+        if (!b.read(at, 12, entry))
+            return false;
+        if (number(entry, 0, 2, big) == tag)
+            return true;
+    }
+    return false;
+}
+
+// The value of an entry of `bytes` bytes: in it, or where it points.
+bool entryValue(TiffBytes& b, bool big, const std::string& entry, std::uint32_t bytes, std::string& value)
+{
+    if (bytes <= 4) {
+        value = entry.substr(8, bytes);
+        return true;
+    }
+    return b.read(number(entry, 8, 4, big), bytes, value);
+}
+
+// Gives the entry `value` as its new value of `count` items of `type`.
+bool setEntryValue(TiffBytes& b, bool big, std::uint64_t at, std::string entry, std::uint16_t type,
+                   std::uint32_t count, const std::string& value)
+{
+    putNumber(entry, 2, type, 2, big);
+    putNumber(entry, 4, count, 4, big);
+    if (value.size() <= 4) {
+        entry.replace(8, 4, value + std::string(4 - value.size(), '\0'));
+    } else {
+        std::uint32_t where = 0;
+        if (!b.append(value, where))
+            return false;
+        putNumber(entry, 8, where, 4, big);
+    }
+    return b.write(at, entry);
+}
+
+// The EXIF texts put back where the directories hold them as XMP took them.
+void restoreExifTexts(TiffBytes& b, const std::vector<NativeText>& texts, std::set<std::string>& kept)
+{
+    TiffHead head;
+    if (!readHead(b, head))
+        return;
+    std::uint32_t exifDir = 0;
+    std::uint64_t at = 0;
+    std::string entry;
+    if (findEntry(b, head.big, head.ifd0, kTagExifPointer, at, entry))
+        exifDir = number(entry, 8, 4, head.big);
+    for (const NativeText& t : texts) {
+        if (t.exifTag == 0 || t.items.size() != 1)
+            continue;
+        const std::uint32_t dir = t.exifDirectory ? exifDir : head.ifd0;
+        std::string value;
+        if (!findEntry(b, head.big, dir, t.exifTag, at, entry) || number(entry, 2, 2, head.big) != 2 ||
+            !entryValue(b, head.big, entry, number(entry, 4, 4, head.big), value))
+            continue;
+        value = value.substr(0, value.find('\0'));
+        if (value == t.items.front()) {
+            kept.insert(t.name);
+            continue;
+        }
+        const std::string text = t.items.front() + '\0';
+        if (value == t.inXmp.front() &&
+            setEntryValue(b, head.big, at, entry, 2, std::uint32_t(text.size()), text))
+            kept.insert(t.name);
+    }
+}
+
+// An IPTC record with the texts' datasets, where they hold them as XMP took them, as they were read;
+// false when nothing changed.
+bool restoreIptcRecord(std::string& record, const std::vector<NativeText>& texts, std::set<std::string>& kept)
+{
+    struct Dataset
+    {
+        std::uint16_t key;
+        std::string data;
+    };
+    std::vector<Dataset> datasets;
+    std::size_t at = 0;
+    while (at + 5 <= record.size() && record[at] == 0x1C) {
+        const std::uint32_t length = number(record, at + 3, 2, true);
+        // A dataset of the extended length form is no text of these.
+        if (length & 0x8000 || at + 5 + length > record.size())
+            return false;
+        datasets.push_back({std::uint16_t(number(record, at + 1, 2, true)), record.substr(at + 5, length)});
+        at += 5 + length;
+    }
+    const std::string rest = record.substr(at);
+    bool changed = false;
+    for (const NativeText& t : texts) {
+        if (t.iptcDataset == 0)
+            continue;
+        std::vector<std::string*> values;
+        for (Dataset& d : datasets)
+            if (d.key == t.iptcDataset)
+                values.push_back(&d.data);
+        auto holds = [&values](const std::vector<std::string>& items) {
+            if (values.size() != items.size())
+                return false;
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (*values[i] != items[i])
+                    return false;
+            return true;
+        };
+        if (holds(t.items)) {
+            kept.insert(t.name);
+            continue;
+        }
+        bool fits = true;
+        for (const std::string& item : t.items)
+            fits = fits && item.size() < 0x8000;
+        if (!fits || !holds(t.inXmp))
+            continue;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            *values[i] = t.items[i];
+        kept.insert(t.name);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    record.clear();
+    for (const Dataset& d : datasets) {
+        record += char(0x1C);
+        record += char(d.key >> 8);
+        record += char(d.key & 0xFF);
+        record += char(d.data.size() >> 8);
+        record += char(d.data.size() & 0xFF);
+        record += d.data;
+    }
+    record += rest;
+    return true;
+}
+
+std::string digestOf(const std::string& record)
+{
+    const util::Md5Digest d = util::bufferMd5(record.data(), std::int32_t(record.size()));
+    return std::string(reinterpret_cast<const char*>(d.bytes), 16);
+}
+
+// Image resources: "8BIM", an id, a name padded to even, a size and the data padded to even.
+struct Resource
+{
+    std::string head; // "8BIM", the id and the name
+    std::uint16_t id = 0;
+    std::string data;
+};
+
+bool readResources(const std::string& bytes, std::vector<Resource>& out)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes.size() - at < 12 || bytes.compare(at, 4, "8BIM") != 0)
+            return false;
+        const std::size_t name =
+            (std::size_t(static_cast<unsigned char>(bytes[at + 6])) + 2) & ~std::size_t(1);
+        if (at + 6 + name + 4 > bytes.size())
+            return false;
+        const std::uint32_t size = number(bytes, at + 6 + name, 4, true);
+        const std::size_t data = at + 6 + name + 4;
+        if (size > bytes.size() - data)
+            return false;
+        out.push_back({bytes.substr(at, 6 + name), std::uint16_t(number(bytes, at + 4, 2, true)),
+                       bytes.substr(data, size)});
+        at = data + size + (size % 2);
+    }
+    return true;
+}
+
+std::string writeResources(const std::vector<Resource>& resources)
+{
+    std::string out;
+    for (const Resource& r : resources) {
+        out += r.head;
+        std::string size(4, '\0');
+        putNumber(size, 0, std::uint32_t(r.data.size()), 4, true);
+        out += size + r.data;
+        if (r.data.size() % 2)
+            out += '\0';
+    }
+    return out;
+}
+
+// The IPTC record among image resources, and its digest, put right; false when nothing changed.
+bool restoreIptcResources(std::string& bytes, const std::vector<NativeText>& texts,
+                          std::set<std::string>& kept)
+{
+    std::vector<Resource> resources;
+    if (!readResources(bytes, resources))
+        return false;
+    bool changed = false;
+    std::string digest;
+    for (Resource& r : resources)
+        if (r.id == kIptcRecordResource && restoreIptcRecord(r.data, texts, kept)) {
+            changed = true;
+            digest = digestOf(r.data);
+        }
+    if (!changed)
+        return false;
+    for (Resource& r : resources)
+        if (r.id == kIptcDigestResource && r.data.size() == 16)
+            r.data = digest;
+    bytes = writeResources(resources);
+    return true;
+}
+
+bool readFile(const std::string& path, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    FileBytes b(fd);
+    ok = ok && b.read(0, std::size_t(st.st_size), out);
+    ::close(fd);
+    return ok;
+}
+
+// The file anew beside it, renamed over it: it is whole or as it was.
+bool replaceFile(const std::string& path, const std::string& bytes)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    const std::string work = path + filesystem::kTwinWorkCopySuffix;
+    ::unlink(work.c_str());
+    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    FileBytes b(fd);
+    bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 && b.write(0, bytes);
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(work.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(work.c_str());
+    return ok;
+}
+
+bool restoreInJpeg(const std::string& path, const std::vector<NativeText>& texts, std::set<std::string>& kept)
+{
+    std::string file;
+    if (!readFile(path, file))
+        return false;
+    std::string out = file.substr(0, 2);
+    bool changed = false;
+    std::size_t at = 2;
+    while (at + 4 <= file.size() && static_cast<unsigned char>(file[at]) == 0xFF) {
+        const unsigned char marker = static_cast<unsigned char>(file[at + 1]);
+        if (marker == 0xFF) {
+            out += file[at++];
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const std::size_t length = number(file, at + 2, 2, true);
+        if (length < 2 || at + 2 + length > file.size())
+            break;
+        std::string payload = file.substr(at + 4, length - 2);
+        static const std::string kExif("Exif\0\0", 6), kPhotoshop("Photoshop 3.0\0", 14);
+        bool patched = false;
+        if (marker == 0xE1 && payload.compare(0, kExif.size(), kExif) == 0) {
+            std::string tiff = payload.substr(kExif.size());
+            MemoryBytes b(tiff);
+            std::set<std::string> now;
+            restoreExifTexts(b, texts, now);
+            if (tiff.size() + kExif.size() + 2 <= 0xFFFF) {
+                kept.insert(now.begin(), now.end());
+                patched = tiff != payload.substr(kExif.size());
+                payload = kExif + tiff;
+            }
+        } else if (marker == 0xED && payload.compare(0, kPhotoshop.size(), kPhotoshop) == 0) {
+            std::string resources = payload.substr(kPhotoshop.size());
+            std::set<std::string> now;
+            if (restoreIptcResources(resources, texts, now) &&
+                resources.size() + kPhotoshop.size() + 2 <= 0xFFFF) {
+                kept.insert(now.begin(), now.end());
+                payload = kPhotoshop + resources;
+                patched = true;
+            } else if (resources == payload.substr(kPhotoshop.size()))
+                kept.insert(now.begin(), now.end());
+        }
+        if (patched) {
+            changed = true;
+            std::string head(4, '\0');
+            head[0] = char(0xFF);
+            head[1] = char(marker);
+            putNumber(head, 2, std::uint32_t(payload.size() + 2), 2, true);
+            out += head + payload;
+        } else {
+            out.append(file, at, 2 + length);
+        }
+        at += 2 + length;
+    }
+    if (!changed)
+        return true;
+    out.append(file, at, std::string::npos);
+    return replaceFile(path, out);
+}
+
+bool restoreInTiff(const std::string& path, const std::vector<NativeText>& texts, std::set<std::string>& kept)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    FileBytes b(fd);
+    restoreExifTexts(b, texts, kept);
+    TiffHead head;
+    std::uint64_t at = 0, resourcesAt = 0;
+    std::string entry, record, resourcesEntry, resources;
+    bool ok = true;
+    if (readHead(b, head) && findEntry(b, head.big, head.ifd0, kTagIptc, at, entry)) {
+        const std::uint32_t type = number(entry, 2, 2, head.big);
+        const std::uint32_t count = number(entry, 4, 4, head.big);
+        const std::uint32_t unit = type == 4 ? 4 : type == 1 || type == 7 ? 1 : 0;
+        if (unit && count < 0x10000000u && entryValue(b, head.big, entry, count * unit, record) &&
+            restoreIptcRecord(record, texts, kept)) {
+            // The record's digest among the image resources follows it; the toolkit's own type stays.
+            const std::string padded =
+                unit == 4 ? record + std::string((4 - record.size() % 4) % 4, '\0') : record;
+            ok = setEntryValue(b, head.big, at, entry, std::uint16_t(type),
+                               std::uint32_t(padded.size() / unit), padded);
+            if (ok && findEntry(b, head.big, head.ifd0, kTagImageResources, resourcesAt, resourcesEntry) &&
+                entryValue(b, head.big, resourcesEntry, number(resourcesEntry, 4, 4, head.big), resources)) {
+                std::vector<Resource> list;
+                if (readResources(resources, list)) {
+                    for (Resource& r : list)
+                        if (r.id == kIptcDigestResource && r.data.size() == 16)
+                            r.data = digestOf(padded);
+                    const std::string written = writeResources(list);
+                    ok = written.size() == resources.size() &&
+                         b.write(number(resourcesEntry, 8, 4, head.big), written);
+                }
+            }
+        }
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+std::vector<NativeText> textsXmpCannotCarry(const Metadata& metadata)
+{
+    std::map<std::string, std::uint16_t> datasets;
+    for (const auto& [key, row] : metadata::iptcTagTable())
+        datasets.emplace(row.name, std::uint16_t(key));
+    std::vector<NativeText> out;
+    for (const auto& entry : metadata.properties()) {
+        const FastString& key = entry.first;
+        const metadata::PropertyValue* v = metadata.value(key);
+        if (!v || v->kind == metadata::ValueKind::Tree)
+            continue;
+        const std::vector<std::string> items =
+            v->kind == metadata::ValueKind::List ? v->items : std::vector<std::string>{v->text};
+        if (std::none_of(items.begin(), items.end(), metadata::holdsBytesXmpCannotCarry))
+            continue;
+        NativeText t;
+        t.name = key.toStdString();
+        for (const auto& e : kExifTexts)
+            if (t.name == e.name) {
+                t.exifTag = e.tag;
+                t.exifDirectory = e.exifDirectory;
+            }
+        if (const auto d = datasets.find(t.name); d != datasets.end())
+            t.iptcDataset = d->second;
+        if (t.exifTag == 0 && t.iptcDataset == 0)
+            continue;
+        // XMP took the items that kept a byte, each without those it cannot carry.
+        for (const std::string& item : items) {
+            std::string inXmp = withoutBytesXmpCannotCarry(item);
+            if (inXmp.empty() || item.find('\0') != std::string::npos)
+                continue;
+            t.items.push_back(item);
+            t.inXmp.push_back(std::move(inXmp));
+        }
+        if (!t.items.empty())
+            out.push_back(std::move(t));
+    }
+    return out;
+}
+
+bool restoreNativeTexts(const std::string& path, const std::vector<NativeText>& texts,
+                        std::set<std::string>& kept)
+{
+    if (texts.empty())
+        return true;
+    std::string head;
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return false;
+        FileBytes b(fd);
+        const bool read = b.read(0, 4, head);
+        ::close(fd);
+        if (!read)
+            return false;
+    }
+    if (head.compare(0, 2, "\xFF\xD8") == 0)
+        return restoreInJpeg(path, texts, kept);
+    if (head.compare(0, 4, std::string("II*\0", 4)) == 0 || head.compare(0, 4, std::string("MM\0*", 4)) == 0)
+        return restoreInTiff(path, texts, kept);
+    return true;
+}
+
+} // namespace oru::imgio

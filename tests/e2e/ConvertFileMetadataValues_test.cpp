@@ -1,0 +1,342 @@
+// A photograph's values through the conversion program into every output format: a GPS position
+// given twice or in a phone's form, EXIF and IPTC texts that hold control characters, a damaged
+// EXIF block and an XMP thumbnail past a JPEG segment. Inputs are small gradients tagged here, by
+// exiftool or by hand, and read back by exiftool.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramRun.h"
+#include "imgio/MetadataFixtures.h"
+
+namespace convert_file_metadata_values_test {
+
+using namespace oru;
+using e2e::fs::path;
+
+namespace {
+
+const std::string kProgram = ORU_CONVERT_FILE;
+const std::string kExiftool = ORU_EXIFTOOL;
+const char* const kOutputs[] = {"out.jpg", "out.tif", "out.png"};
+
+class ConvertFileMetadataValues : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (kExiftool.empty())
+            GTEST_SKIP() << "exiftool is not installed (Debian package libimage-exiftool-perl)";
+        _dir = e2e::fs::temp_directory_path() / ("oru-e2e-values-" + std::to_string(getpid()));
+        e2e::fs::create_directories(_dir);
+    }
+    void TearDown() override
+    {
+        if (!_dir.empty())
+            e2e::fs::remove_all(_dir);
+    }
+
+    std::string file(const std::string& name) const { return (_dir / name).string(); }
+
+    // A gradient saved as `name`, tagged by exiftool with `args` (assignments, options).
+    std::string input(const std::string& name, const std::vector<std::string>& args)
+    {
+        const std::string in = file(name);
+        EXPECT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8)) << name;
+        std::vector<std::string> all{kExiftool, "-q", "-m", "-overwrite_original"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(in);
+        const e2e::RunResult r = e2e::run(all, _dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return in;
+    }
+
+    std::string packetFile(const std::string& name, const std::string& packet)
+    {
+        std::ofstream(_dir / name, std::ios::binary) << packet;
+        return file(name);
+    }
+
+    // The output of `in` as `out`, with the program's standard error.
+    std::string convert(const std::string& in, const std::string& out, std::string* err = nullptr)
+    {
+        const e2e::RunResult r = e2e::run({kProgram, in, file(out)}, _dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (err)
+            *err = r.err;
+        return file(out);
+    }
+
+    // One tag's bytes as the file holds them.
+    std::string bytesOf(const std::string& tag, const std::string& f)
+    {
+        return e2e::run({kExiftool, "-b", "-m", "-" + tag, f}, _dir).out;
+    }
+
+    // Every GPS tag of the EXIF block and the XMP packet, even where exiftool would show another.
+    std::map<std::string, std::string> gpsTags(const std::string& f)
+    {
+        std::map<std::string, std::string> tags;
+        const e2e::RunResult r =
+            e2e::run({kExiftool, "-a", "-G1", "-s", "-n", "-m", "-GPS:all", "-XMP-exif:all", f}, _dir);
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);) {
+            const size_t close = line.find(']'), colon = line.find(" : ");
+            if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos)
+                continue;
+            std::string tag = line.substr(close + 1, colon - close - 1);
+            tag.erase(0, tag.find_first_not_of(' '));
+            tag.erase(tag.find_last_not_of(' ') + 1);
+            tags[line.substr(1, close - 1) + ":" + tag] = line.substr(colon + 3);
+        }
+        return tags;
+    }
+
+    path _dir;
+};
+
+std::string packet(const std::string& properties)
+{
+    return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+           "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+           "xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+           "xmlns:xmpGImg='http://ns.adobe.com/xap/1.0/g/img/' xmlns:dc='http://purl.org/dc/elements/1.1/'" +
+           properties + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+}
+
+// Where an output holds its position: the EXIF block's GPS directory in a JPEG or TIFF, the XMP
+// packet in a PNG. exiftool's numbers are signed degrees.
+void expectPosition(const std::map<std::string, std::string>& tags, const std::string& out, double latitude,
+                    double longitude)
+{
+    const bool png = out.find(".png") != std::string::npos;
+    const std::string group = png ? "XMP-exif:" : "GPS:";
+    for (const auto& [tag, want] :
+         {std::pair<std::string, double>{"GPSLatitude", latitude}, {"GPSLongitude", longitude}}) {
+        const auto it = tags.find(group + tag);
+        ASSERT_NE(it, tags.end()) << group + tag << " is not in " << out;
+        double got = std::atof(it->second.c_str());
+        if (!png) {
+            const auto ref = tags.find(group + tag + "Ref");
+            ASSERT_NE(ref, tags.end()) << tag << "Ref is not in " << out;
+            got *= ref->second == "S" || ref->second == "W" ? -1 : 1;
+        }
+        EXPECT_NEAR(got, want, 1e-5) << group + tag << " of " << out;
+    }
+}
+
+} // namespace
+
+// A raw converter's or photo manager's TIFF holds its position in the EXIF block and in its XMP
+// packet, which comes first in the file: every output carries the block's position, whatever the
+// packet says. It once lost both coordinates in JPEG and TIFF and made up a place in PNG.
+TEST_F(ConvertFileMetadataValues, APositionInTheExifBlockAndInXmpComesFromTheBlock)
+{
+    const std::vector<std::string> exif = {"-EXIF:GPSLatitude=56.155995", "-EXIF:GPSLatitudeRef=N",
+                                           "-EXIF:GPSLongitude=10.208205", "-EXIF:GPSLongitudeRef=E"};
+    const struct
+    {
+        const char* what;
+        const char* input;
+        std::vector<std::string> xmp;
+    } cases[] = {
+        {"the same position",
+         "same.tif",
+         {"-XMP-exif:GPSLatitude=56.155995 N", "-XMP-exif:GPSLongitude=10.208205 E"}},
+        {"a sidecar's other place",
+         "other.tif",
+         {"-XMP-exif:GPSLatitude=27.34044 S", "-XMP-exif:GPSLongitude=31.89255 E"}},
+        {"an XMP latitude alone", "latitude.tif", {"-XMP-exif:GPSLatitude=27.34044 S"}},
+        {"a JPEG with both",
+         "both.jpg",
+         {"-XMP-exif:GPSLatitude=27.34044 S", "-XMP-exif:GPSLongitude=31.89255 E"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = exif;
+        args.insert(args.end(), c.xmp.begin(), c.xmp.end());
+        const std::string in = input(c.input, args);
+        for (const char* out : kOutputs) {
+            SCOPED_TRACE(std::string(c.what) + " -> " + out);
+            const std::string written = convert(in, out);
+            expectPosition(gpsTags(written), written, 56.155995, 10.208205);
+        }
+    }
+}
+
+// A phone writes its position into XMP in degrees, each coordinate with its reference beside it:
+// the EXIF block of a JPEG or TIFF output carries it, as it does the XMP form. It once went from
+// both without a note.
+TEST_F(ConvertFileMetadataValues, APhonesPositionInDegreesReachesTheExifBlock)
+{
+    const std::string xmp =
+        packetFile("phone.xmp", packet(" exif:GPSLatitude='-27.34044' exif:GPSLatitudeRef='S'"
+                                       " exif:GPSLongitude='31.89255' exif:GPSLongitudeRef='E'>"));
+    for (const char* name : {"phone.jpg", "phone.tif"}) {
+        // Degrees with a sign and a reference that agree with it, and without a sign.
+        const std::string in = input(name, {"-XMP<=" + xmp});
+        for (const char* out : kOutputs) {
+            SCOPED_TRACE(std::string(name) + " -> " + out);
+            const std::string written = convert(in, out);
+            expectPosition(gpsTags(written), written, -27.34044, 31.89255);
+        }
+    }
+    const std::string unsigned_ =
+        packetFile("plain.xmp", packet(" exif:GPSLatitude='27.34044' exif:GPSLatitudeRef='S'"
+                                       " exif:GPSLongitude='31.89255' exif:GPSLongitudeRef='E'>"));
+    const std::string in = input("plain.jpg", {"-XMP<=" + unsigned_});
+    const std::string written = convert(in, "plain-out.jpg");
+    expectPosition(gpsTags(written), written, -27.34044, 31.89255);
+}
+
+// Texts from a camera's EXIF block and a photo manager's IPTC record may hold the bytes that once
+// marked a list or a tree inside a stored value: each stays the text it is. A JPEG or TIFF keeps it
+// in its block as it was, XMP (which cannot carry such bytes) without them, and the note names them.
+// They were lost whole (Make, Model, Headline) or cut (City kept "Town").
+TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
+{
+    const struct
+    {
+        const char* name;
+        const char* block;
+        const char* xmp;
+        std::string value;
+        std::string inXmp;
+    } fields[] = {
+        {"tiff:Make", "IFD0:Make", "XMP-tiff:Make",
+         "\x1E"
+         "Acme",
+         "Acme"},
+        {"tiff:Model", "IFD0:Model", "XMP-tiff:Model",
+         "Cam\x1F"
+         "One",
+         "CamOne"},
+        {"photoshop:Headline", "IPTC:Headline", "XMP-photoshop:Headline",
+         "\x1E"
+         "Head",
+         "Head"},
+        {"photoshop:City", "IPTC:City", "XMP-photoshop:City",
+         "Bad\x1F"
+         "Town",
+         "BadTown"},
+    };
+    std::vector<std::string> args;
+    for (const auto& f : fields)
+        args.push_back("-" + std::string(f.block) + "=" + f.value);
+    for (const char* name : {"texts.jpg", "texts.tif"}) {
+        const std::string in = input(name, args);
+        for (const char* out : kOutputs) {
+            SCOPED_TRACE(std::string(name) + " -> " + out);
+            std::string err;
+            const std::string written = convert(in, out, &err);
+            const bool png = std::string(out) == "out.png";
+            for (const auto& f : fields) {
+                SCOPED_TRACE(f.name);
+                if (!png)
+                    EXPECT_EQ(bytesOf(f.block, written), f.value);
+                // A JPEG's and a TIFF's toolkit keeps the camera's Make and Model in EXIF alone.
+                const std::string xmp = bytesOf(f.xmp, written);
+                if (png || std::string(f.xmp).find("tiff") == std::string::npos)
+                    EXPECT_EQ(xmp, f.inXmp);
+                else
+                    EXPECT_TRUE(xmp.empty() || xmp == f.inXmp) << xmp;
+                EXPECT_NE(err.find(std::string(f.name) + " (0x1"), std::string::npos) << err;
+            }
+            EXPECT_NE(err.find(" in its XMP without the bytes XMP cannot carry"), std::string::npos) << err;
+            EXPECT_EQ(err.find("its EXIF and IPTC blocks keep them as they were") != std::string::npos, !png)
+                << err;
+        }
+    }
+}
+
+// A phone's EXIF block damaged in its GPS directory: a latitude of two numbers, and a date stamp
+// that is no date. The position goes whole, never the longitude alone, and the time with its date;
+// the note says in words where the block is damaged and what went. Make, before the damage, stays.
+TEST_F(ConvertFileMetadataValues, ADamagedExifBlockKeepsWholeGroups)
+{
+    test::TiffBuilder t(true);
+    t.directory({{271, 2, 6, test::TiffBuilder::ascii("Phone")}, {34853, 4, 1, t.u32({0})}});
+    const uint32_t gps = t.directory({
+        {0, 1, 4, {2, 2, 0, 0}},
+        {1, 2, 2, test::TiffBuilder::ascii("N")},
+        {2, 5, 2, t.u32({56, 1, 9, 1})},
+        {3, 2, 2, test::TiffBuilder::ascii("E")},
+        {4, 5, 3, t.u32({10, 1, 12, 1, 2954, 100})},
+        {7, 5, 3, t.u32({12, 1, 34, 1, 56, 1})},
+        {29, 2, 8, test::TiffBuilder::ascii("2019:10")},
+    });
+    t.patch(8 + 2 + 12 + 8, gps);
+    test::Bytes block(true);
+    block.text("Exif").zeros(2).append(t.bytes().data());
+    const std::string in = file("phone.jpg");
+    ASSERT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8));
+    std::string jpeg = e2e::readWholeFile(in);
+    jpeg.insert(2, oru::test::jpegSegment(0xFFE1, block.data()).str());
+    std::ofstream(in, std::ios::binary) << jpeg;
+
+    for (const char* out : kOutputs) {
+        SCOPED_TRACE(out);
+        std::string err;
+        const std::string written = convert(in, out, &err);
+        auto tags = gpsTags(written);
+        for (const auto& [tag, value] : e2e::exiftoolTags(kExiftool, written, _dir))
+            tags.emplace(tag, value);
+        for (const char* tag :
+             {"GPS:GPSLatitude", "GPS:GPSLongitude", "GPS:GPSLongitudeRef", "GPS:GPSTimeStamp",
+              "GPS:GPSDateStamp", "XMP-exif:GPSLatitude", "XMP-exif:GPSLongitude", "XMP-exif:GPSDateTime"})
+            EXPECT_EQ(tags.count(tag), 0u) << tag << " = " << (tags.count(tag) ? tags.at(tag) : "");
+        EXPECT_EQ(tags.count("IFD0:Make")       ? tags.at("IFD0:Make")
+                  : tags.count("XMP-tiff:Make") ? tags.at("XMP-tiff:Make")
+                                                : "",
+                  "Phone");
+        for (const char* words : {"(in its GPS directory at exif:GPSDateStamp: a date in it cannot be read)",
+                                  "the GPS time, as its date cannot be read",
+                                  "the GPS position of the EXIF block, as it lacks its latitude"})
+            EXPECT_NE(err.find(words), std::string::npos) << err;
+        EXPECT_EQ(err.find("(error "), std::string::npos) << err;
+    }
+}
+
+// An XMP thumbnail of 282 KB, from a TIFF's packet or a JPEG's extended XMP: a JPEG output, whose
+// XMP segment cannot hold it and whose toolkit moves it into no extended XMP, says it went; TIFF and
+// PNG outputs keep it. It once went from every JPEG without a word.
+TEST_F(ConvertFileMetadataValues, AnXmpThumbnailAJpegCannotHoldIsNamed)
+{
+    std::string image;
+    for (int i = 0; image.size() < 282 * 1024; ++i)
+        image += "QUJD" + std::to_string(i % 10) + "RUZH";
+    image.resize(282 * 1024);
+    const std::string xmp = packetFile(
+        "thumb.xmp",
+        packet("><xmp:Rating>3</xmp:Rating><xmp:Thumbnails><rdf:Alt><rdf:li rdf:parseType='Resource'>"
+               "<xmpGImg:format>JPEG</xmpGImg:format><xmpGImg:width>256</xmpGImg:width>"
+               "<xmpGImg:height>171</xmpGImg:height><xmpGImg:image>" +
+               image + "</xmpGImg:image></rdf:li></rdf:Alt></xmp:Thumbnails>"));
+    const std::string tiff = input("thumb.tif", {"-XMP<=" + xmp});
+    // exiftool puts a packet past 64 KB into a JPEG's extended XMP when it copies its properties.
+    const std::string jpeg = input("thumb.jpg", {"-tagsFromFile", tiff, "-xmp:all"});
+    ASSERT_FALSE(e2e::exiftoolTags(kExiftool, jpeg, _dir)["XMP-xmpNote:HasExtendedXMP"].empty());
+    for (const std::string& in : {tiff, jpeg})
+        for (const char* out : kOutputs) {
+            SCOPED_TRACE(in + " -> " + out);
+            std::string err;
+            const std::string written = convert(in, out, &err);
+            const bool kept = !bytesOf("XMP-xmp:ThumbnailImage", written).empty();
+            const bool named =
+                err.find("is written without xmp:Thumbnails (a JPEG's XMP segment holds 64 KB") !=
+                std::string::npos;
+            EXPECT_EQ(kept, std::string(out) != "out.jpg") << err;
+            EXPECT_EQ(named, !kept) << err;
+            EXPECT_EQ(e2e::exiftoolTags(kExiftool, written, _dir)["XMP-xmp:Rating"], "3");
+        }
+}
+
+} // namespace convert_file_metadata_values_test
