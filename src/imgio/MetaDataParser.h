@@ -153,6 +153,11 @@ public:
     // The same without the XMP packet the helper gave no answer for (leftOut names it "the XMP
     // packet but its ..., as " the failure): what the reads lost for every other reason.
     std::string leftOutBesidesXmpHelper() const;
+    // Whether all that leftOut() (or leftOutBesidesXmpHelper()) names went to a bound, the
+    // metadata's or the XMP helper's, and nothing for another cause (damage, a packet that cannot
+    // be read, half a GPS position).
+    bool leftOutOnlyByBounds() const { return onlyByBounds(true); }
+    bool leftOutBesidesXmpHelperOnlyByBounds() const { return onlyByBounds(false); }
     void valueOfTag(uint32_t tag, std::string& out);
     std::vector<uint8_t> iccProfile() const;
     uint64_t iccProfileSize() const;
@@ -250,6 +255,7 @@ private:
     void finishParse();
     const std::string& tagName(uint32_t tag) { return _tagTable[tag].name; }
     std::string describeLeftOut(bool withXmpHelperFailure) const;
+    bool onlyByBounds(bool withXmpHelperFailure) const;
     // Whether a value the packet gives for `name` takes the place of what was read before.
     bool xmpValueReplaces(const std::string& name);
     // The fields of a packet left out as a whole, kept and named with it.
@@ -268,6 +274,8 @@ private:
     std::string _xmpLeftOut; // why a packet was left out as a whole
     // ... and it was, because the helper gave no answer for it.
     bool _xmpReadHelperFailed = false;
+    // ... and the cause is one of the helper's bounds (its time, memory, progress or answer size).
+    bool _xmpLeftOutByBound = false;
     // What the read left out for another reason than a bound, each a phrase.
     std::vector<std::string> _lost;
     // The helper's words on the last packet it could not read.

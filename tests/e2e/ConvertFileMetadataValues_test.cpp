@@ -297,6 +297,9 @@ TEST_F(ConvertFileMetadataValues, ADamagedExifBlockKeepsWholeGroups)
                   : tags.count("XMP-tiff:Make") ? tags.at("XMP-tiff:Make")
                                                 : "",
                   "Phone");
+        // What damage took is no bound: the note's lead-in names none.
+        const std::string note = "note: the metadata of " + in + " is carried without what follows: ";
+        EXPECT_NE(err.find(note + "what the EXIF block holds from where it is damaged on"), std::string::npos) << err;
         for (const char* words : {"(in its GPS directory at exif:GPSDateStamp: a date in it cannot be read)",
                                   "the GPS time, as its date cannot be read",
                                   "the GPS position of the EXIF block, as it lacks its latitude"})
