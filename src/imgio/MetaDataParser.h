@@ -202,8 +202,9 @@ public:
     }
 
     // Where the read failed with `code` and why, in words ("in its GPS directory at
-    // exif:GPSDateStamp: a date in it cannot be read").
-    std::string damageInWords(int code);
+    // exif:GPSDateStamp: a date in it cannot be read"); said of the directory `within`, the
+    // directory's own name is left out ("at exif:GPSDateStamp: ...").
+    std::string damageInWords(int code, const char* within = nullptr);
 
     MetadataFileType fileType() const { return _fileType; }
     const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
@@ -243,6 +244,9 @@ private:
                                uint64_t limit, std::vector<TiffDirectory>& out);
     int readEntry(const binary_parse::ByteArrayCursor& data, uint64_t dirPos, uint32_t j, int kind, int& level,
                   uint64_t limit, TiffDirectory& dir);
+    // A TIFF's damaged EXIF, GPS or interoperability directory `name`, whose walk ended with `code`
+    // after reading `read`: what went is named and the walk goes on (true), or the code ends it.
+    bool keepDamagedDirectory(int code, const char* name, const std::vector<TiffDirectory>& read);
     int updateImageSlot(const binary_parse::ByteArrayCursor& data, const binary_parse::ByteArrayCursor& value,
                         ImageSlot& slot, uint32_t tag, uint32_t type, uint32_t count, uint32_t size,
                         uint32_t valueField, bool& goOn);
@@ -320,6 +324,9 @@ private:
     uint64_t _valueBytesRead = 0;
     uint64_t _valueBudget = 0;
     uint64_t _droppedEntries = 0;
+    // A TIFF's damaged directories the read went on past; those past the first few are only counted.
+    static constexpr uint64_t kNamedDamagedDirectories = 4;
+    uint64_t _damagedDirectories = 0;
     uint64_t _makerNoteOffset = 0;
     std::vector<uint8_t> _jpegIccProfile;
     std::vector<ImageSlot> _imageSlots;
