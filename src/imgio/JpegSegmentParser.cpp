@@ -156,6 +156,8 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                     _bigEndian = order;
                     _lost.push_back("what the EXIF block holds from where it is damaged on (" +
                                     damageInWords(w) + ")");
+                    if (_damage.code == w && std::string(_damage.directory) == kGpsDirectoryName)
+                        _properties.dropGpsTimeWithoutDate();
                     _damage = Damage();
                 }
             } else if (isExtendedXmpSegment(data + (a + 4))) {

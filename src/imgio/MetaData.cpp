@@ -575,6 +575,14 @@ std::string joinedNames(const std::vector<std::string>& names)
 
 } // namespace
 
+void MetaData::dropGpsTimeWithoutDate()
+{
+    if (_gpsDateRead || !hasValue("exif:GPSTimeStamp"))
+        return;
+    _properties.erase("exif:GPSTimeStamp");
+    _groupsLost = "the GPS time, as its date cannot be read";
+}
+
 void MetaData::finishGpsPosition()
 {
     _gpsLost = _groupsLost;
@@ -712,6 +720,8 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
                 }
                 return code;
             }
+        if (nameIn == "exif:GPSDateStamp")
+            _gpsDateRead = true;
         return addValue(name, v, index, 1, true);
     }
     int kind = kindOf(name);
@@ -726,6 +736,17 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         return conv.decodeCfaPattern(c, count, *this, bigEndian);
     }
     ByteArrayCursor c(cursor);
+    const int code = addComponents(conv, c, name, type, count, bigEndian);
+    // A coordinate whose value cannot be read to its end is none, though its first three numbers were.
+    if (code != 0 && (name == "exif:GPSLatitude" || name == "exif:GPSLongitude"))
+        _exifGps[name == "exif:GPSLatitude" ? 0 : 1].whole = false;
+    return code;
+}
+
+int MetaData::addComponents(StringConverter& conv, ByteArrayCursor& c, const std::string& name, int type, int count,
+                            bool bigEndian)
+{
+    const int kind = kindOf(name);
     for (int i = 0; i < count; ++i)
     {
         std::string t;

@@ -110,6 +110,9 @@ public:
     // one, else an XMP packet's (its coordinates in either form), and both coordinates, each with
     // its own reference, or neither. Called once a read is done, and again after more is read.
     void finishGpsPosition();
+    // A GPS time whose directory was damaged before its date was read goes, named: alone it would
+    // be written on a day of nothing.
+    void dropGpsTimeWithoutDate();
     // What finishGpsPosition left out, as a phrase; empty when nothing.
     const std::string& gpsLost() const { return _gpsLost; }
     void removeValue(const std::string& name)
@@ -131,6 +134,10 @@ public:
     int store(const std::string& name, PropertyValue value);
 
 private:
+    // The `count` values of one tag at `c`, each a component of `name`.
+    int addComponents(StringConverter& conv, binary_parse::ByteArrayCursor& c, const std::string& name, int type,
+                      int count, bool bigEndian);
+
     std::vector<std::string> _pending;
     PropertyMap _properties;
     struct GpsAxis
@@ -144,6 +151,7 @@ private:
     GpsAxis _exifGps[2];
     GpsAxis _xmpGps[2];
     bool _exifGpsSeen = false;
+    bool _gpsDateRead = false;
     std::string _gpsLost;
     // A group of the EXIF block that went whole, as part of it could not be read.
     std::string _groupsLost;

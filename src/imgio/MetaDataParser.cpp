@@ -127,6 +127,7 @@ int MetaDataParser::parse(const ByteArrayCursor& cursor)
     _visitedDirectories.clear();
     _valueBytesRead = 0;
     _droppedEntries = 0;
+    _damagedDirectories = 0;
     _valueBudget = std::max(_dataLength, cursor.bytesLeft()) + kValueBudgetSlack;
     int r = readContainer(cursor);
     finishParse();
@@ -154,6 +155,9 @@ void MetaDataParser::finishParse()
         _makerNote = _pendingMakerNote.extractBytes(0, _pendingMakerNote.bytesLeft());
     _pendingIccProfile = ByteArrayCursor();
     _pendingMakerNote = ByteArrayCursor();
+    if (_damagedDirectories > kNamedDamagedDirectories)
+        _lost.push_back("what " + std::to_string(_damagedDirectories - kNamedDamagedDirectories) +
+                        " more damaged directories hold");
     if (_droppedEntries != 0) {
         ORU_LOG(debug::LogWarning,
                 "Metadata: %* directory entries left out: their values repeat bytes read already") %
@@ -234,18 +238,25 @@ std::string parseResultInWords(int code)
     }
 }
 
-std::string MetaDataParser::damageInWords(int code)
+std::string MetaDataParser::damageInWords(int code, const char* within)
 {
     if (_damage.code != code)
         return parseResultInWords(code);
     const uint32_t tag = _damage.tag;
-    const std::string& name = _tagTable[tag].name;
-    const std::string what = tag == 34665   ? "the place of its Exif directory"
-                             : tag == 34853 ? "the place of its GPS directory"
-                             : tag == 40965 ? "the place of its interoperability directory"
-                             : name.empty() ? "tag " + std::to_string(tag)
-                                            : name;
-    return std::string("in its ") + _damage.directory + " at " + what + ": " + parseResultInWords(code);
+    // The interoperability directory's few tags share their numbers with the GPS directory's.
+    const bool interoperability = std::string(_damage.directory) == "interoperability directory";
+    const std::string name = !interoperability ? _tagTable[tag].name
+                             : tag == 1        ? "exif:InteroperabilityIndex"
+                                               : "";
+    std::string what = name.empty() ? "tag " + std::to_string(tag) : name;
+    if (tag == parser_internal::kTagOfAnEntryPastTheEnd)
+        what = "an entry that lies past the end";
+    else if (tag == 34665 || tag == 34853 || tag == 40965)
+        what = std::string("the place of its ") +
+               (tag == 34665 ? "Exif" : tag == 34853 ? "GPS" : "interoperability") + " directory";
+    const bool itself = within && std::string(within) == _damage.directory;
+    return (itself ? std::string() : std::string("in its ") + _damage.directory + " ") + "at " + what + ": " +
+           parseResultInWords(code);
 }
 
 int MetaDataParser::parseMemory(const void* data, uint64_t length)

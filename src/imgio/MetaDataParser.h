@@ -153,6 +153,11 @@ public:
     // The same without the XMP packet the helper gave no answer for (leftOut names it "the XMP
     // packet but its ..., as " the failure): what the reads lost for every other reason.
     std::string leftOutBesidesXmpHelper() const;
+    // Whether all that leftOut() (or leftOutBesidesXmpHelper()) names went to a bound, the
+    // metadata's or the XMP helper's, and nothing for another cause (damage, a packet that cannot
+    // be read, half a GPS position).
+    bool leftOutOnlyByBounds() const { return onlyByBounds(true); }
+    bool leftOutBesidesXmpHelperOnlyByBounds() const { return onlyByBounds(false); }
     void valueOfTag(uint32_t tag, std::string& out);
     std::vector<uint8_t> iccProfile() const;
     uint64_t iccProfileSize() const;
@@ -197,8 +202,9 @@ public:
     }
 
     // Where the read failed with `code` and why, in words ("in its GPS directory at
-    // exif:GPSDateStamp: a date in it cannot be read").
-    std::string damageInWords(int code);
+    // exif:GPSDateStamp: a date in it cannot be read"); said of the directory `within`, the
+    // directory's own name is left out ("at exif:GPSDateStamp: ...").
+    std::string damageInWords(int code, const char* within = nullptr);
 
     MetadataFileType fileType() const { return _fileType; }
     const ImageSlot& imageSlot(int i) const { return _imageSlots.at(size_t(i)); }
@@ -238,6 +244,9 @@ private:
                                uint64_t limit, std::vector<TiffDirectory>& out);
     int readEntry(const binary_parse::ByteArrayCursor& data, uint64_t dirPos, uint32_t j, int kind, int& level,
                   uint64_t limit, TiffDirectory& dir);
+    // A TIFF's damaged EXIF, GPS or interoperability directory `name`, whose walk ended with `code`
+    // after reading `read`: what went is named and the walk goes on (true), or the code ends it.
+    bool keepDamagedDirectory(int code, const char* name, const std::vector<TiffDirectory>& read);
     int updateImageSlot(const binary_parse::ByteArrayCursor& data, const binary_parse::ByteArrayCursor& value,
                         ImageSlot& slot, uint32_t tag, uint32_t type, uint32_t count, uint32_t size,
                         uint32_t valueField, bool& goOn);
@@ -250,6 +259,7 @@ private:
     void finishParse();
     const std::string& tagName(uint32_t tag) { return _tagTable[tag].name; }
     std::string describeLeftOut(bool withXmpHelperFailure) const;
+    bool onlyByBounds(bool withXmpHelperFailure) const;
     // Whether a value the packet gives for `name` takes the place of what was read before.
     bool xmpValueReplaces(const std::string& name);
     // The fields of a packet left out as a whole, kept and named with it.
@@ -268,6 +278,8 @@ private:
     std::string _xmpLeftOut; // why a packet was left out as a whole
     // ... and it was, because the helper gave no answer for it.
     bool _xmpReadHelperFailed = false;
+    // ... and the cause is one of the helper's bounds (its time, memory, progress or answer size).
+    bool _xmpLeftOutByBound = false;
     // What the read left out for another reason than a bound, each a phrase.
     std::vector<std::string> _lost;
     // The helper's words on the last packet it could not read.
@@ -312,6 +324,9 @@ private:
     uint64_t _valueBytesRead = 0;
     uint64_t _valueBudget = 0;
     uint64_t _droppedEntries = 0;
+    // A TIFF's damaged directories the read went on past; those past the first few are only counted.
+    static constexpr uint64_t kNamedDamagedDirectories = 4;
+    uint64_t _damagedDirectories = 0;
     uint64_t _makerNoteOffset = 0;
     std::vector<uint8_t> _jpegIccProfile;
     std::vector<ImageSlot> _imageSlots;

@@ -36,4 +36,10 @@ inline constexpr int kKindInteroperability = 17;
 inline constexpr int kKindJpegThumbnail = 18; // an EXIF segment's directory that holds a thumbnail
 inline constexpr int kKindBeyondChain = 19; // every directory past the chain's end or nesting limit
 
+// A damaged entry whose own bytes lie past the data: no tag of a directory.
+inline constexpr uint32_t kTagOfAnEntryPastTheEnd = 0xFFFFFFFF;
+
+// How a note names the directory a GPS position and time come from.
+inline constexpr char kGpsDirectoryName[] = "GPS directory";
+
 } // namespace oru::metadata::parser_internal

@@ -36,6 +36,9 @@ struct Metadata::Impl
     std::string leftOut;
     // What the read left out besides an XMP packet the helper failed on, and that failure.
     std::string leftOutBesidesXmpHelper;
+    // Whether each went to bounds alone.
+    bool leftOutOnlyByBounds = true;
+    bool leftOutBesidesXmpHelperOnlyByBounds = true;
     std::string xmpReadFailure;
     // Shared by the copies of one read: whichever of them is written may say the read's loss.
     std::shared_ptr<std::atomic<bool>> leftOutSaid = std::make_shared<std::atomic<bool>>(false);
@@ -52,6 +55,13 @@ bool commonRead(metadata::PropertyMap& values, Metadata::PropertyMap& map, Color
                 std::string& leftOut, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
                 metadata::MetaDataParser& parser, int* parseCode = nullptr);
 
+// The words before a list of what a read left out. Each part of the list names its own cause; the
+// bounds are named up front only when they made every part.
+std::string leftOutLeadIn(bool onlyByBounds)
+{
+    return onlyByBounds ? "what passes its bounds: " : "what follows: ";
+}
+
 bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, const FastString& xmpPacket,
                 metadata::MetaDataParser& parser, int* parseCode = nullptr)
 {
@@ -61,6 +71,8 @@ bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, cons
         impl.xmpHelperTime = parser.xmpHelperTime();
         impl.xmpHelperTimedOut = parser.xmpHelperTimedOut();
         impl.leftOutBesidesXmpHelper = parser.leftOutBesidesXmpHelper();
+        impl.leftOutOnlyByBounds = parser.leftOutOnlyByBounds();
+        impl.leftOutBesidesXmpHelperOnlyByBounds = parser.leftOutBesidesXmpHelperOnlyByBounds();
         impl.xmpReadFailure = parser.xmpHelperFailure();
         impl.leftOutSaid = std::make_shared<std::atomic<bool>>(false);
     }
@@ -108,7 +120,8 @@ bool commonRead(metadata::PropertyMap& values, Metadata::PropertyMap& map, Color
     // One line for the whole read, whichever of the file's blocks the cut properties came from.
     leftOut = parser.leftOut();
     if (!leftOut.empty())
-        ORU_LOG(debug::LogWarning, "Metadata read without what passes its bounds: %*") % leftOut;
+        ORU_LOG(debug::LogWarning, "Metadata read without %*%*") %
+            leftOutLeadIn(parser.leftOutOnlyByBounds()) % leftOut;
     return true;
 }
 
@@ -155,8 +168,9 @@ bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* w
         if (parser.xmpWriteLostAll() && !impl.xmpReadFailure.empty() &&
             impl.xmpReadFailure == parser.xmpHelperFailure()) {
             if (!impl.leftOutBesidesXmpHelper.empty())
-                loss +=
-                    "; its read had already left out what passes its bounds: " + impl.leftOutBesidesXmpHelper;
+                loss += "; its read had already left out " +
+                        leftOutLeadIn(impl.leftOutBesidesXmpHelperOnlyByBounds) +
+                        impl.leftOutBesidesXmpHelper;
             impl.leftOutSaid->store(true);
         }
         std::fprintf(stderr, "note: %s is written %s\n", savedName(path.toStdString()).c_str(), loss.c_str());
@@ -255,6 +269,7 @@ void Metadata::noteLeftOut(const std::string& what)
     ORU_LOG(debug::LogWarning, "Metadata read without %*") % what;
     _impl->leftOut += (_impl->leftOut.empty() ? "" : "; ") + what;
     _impl->leftOutBesidesXmpHelper += (_impl->leftOutBesidesXmpHelper.empty() ? "" : "; ") + what;
+    _impl->leftOutOnlyByBounds = _impl->leftOutBesidesXmpHelperOnlyByBounds = false;
 }
 
 bool Metadata::leftOutSaid() const
@@ -266,8 +281,8 @@ ReadLossNote::ReadLossNote(const std::string& input, const Metadata* metadata)
 {
     if (!metadata || metadata->leftOut().empty())
         return;
-    _note = "note: the metadata of " + input +
-            " is carried without what passes its bounds: " + metadata->leftOut();
+    _note = "note: the metadata of " + input + " is carried without " +
+            leftOutLeadIn(metadata->_impl->leftOutOnlyByBounds) + metadata->leftOut();
     _said = metadata->_impl->leftOutSaid;
 }
 

@@ -90,7 +90,8 @@ bool readMetadataFromByteArray(Metadata& metadata, binary_parse::ByteArrayCursor
                                const FastString& xmpPacket);
 
 // A program's note of what the read of its photograph left out ("note: the metadata of IN is
-// carried without what passes its bounds: ..."), held from the load until the save is known, so that
+// carried without what passes its bounds: ..." when bounds cut it all, else "... without what
+// follows: ..."), held from the load until the save is known, so that
 // one photograph gets one note: said by say(), or at the latest when it goes (a run that fails on
 // the way), unless the note of the save's write said it already.
 class ReadLossNote

@@ -82,7 +82,11 @@ int MetaDataParser::readDirectoryChainImpl(const ByteArrayCursor& data, uint64_t
                 if (_damage.code == 0) {
                     _damage.code = e;
                     _damage.directory = _directoryName;
-                    _damage.tag = uint32_t(parseU16(data + (dirPos + 2 + 12 * uint64_t(j)), _bigEndian, &r));
+                    int unread = 0;
+                    const uint64_t at = dirPos + 2 + 12 * uint64_t(j);
+                    const uint32_t tag = parseU16(data + at, _bigEndian, &unread);
+                    parseU32(data + (at + 8), _bigEndian, &unread); // the whole entry
+                    _damage.tag = unread ? kTagOfAnEntryPastTheEnd : tag;
                 }
                 return e;
             }
@@ -212,7 +216,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         ~Named() { parser._directoryName = before; }
     };
     const char* childName = tag == kTagExifPointer               ? "Exif directory"
-                            : tag == kTagGpsPointer              ? "GPS directory"
+                            : tag == kTagGpsPointer              ? kGpsDirectoryName
                             : tag == kTagInteroperabilityPointer ? "interoperability directory"
                                                                  : "directory of its own";
     const Named named(*this, childName);
@@ -221,17 +225,22 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     case kTagExifPointer:
     {
         if (int w = readDirectoryChain(data, valueField, kKindExif, limit, children))
-            return w;
+            if (!keepDamagedDirectory(w, childName, children))
+                return w;
         if (!_exifDirectories.empty())
             return ParseLoop;
         _exifDirectories = std::move(children);
         return 0;
     }
     case kTagGpsPointer:
-        return readDirectoryChain(data, valueField, kKindGps, limit, children);
+        if (int w = readDirectoryChain(data, valueField, kKindGps, limit, children))
+            return keepDamagedDirectory(w, childName, children) ? 0 : w;
+        return 0;
     case kTagInteroperabilityPointer:
-        if (limit == 0 || valueField <= limit)
-            return readDirectoryChain(data, valueField, kKindInteroperability, limit, children);
+        if (limit != 0 && valueField > limit)
+            return 0;
+        if (int w = readDirectoryChain(data, valueField, kKindInteroperability, limit, children))
+            return keepDamagedDirectory(w, childName, children) ? 0 : w;
         return 0;
     case kTagRawBlockDirectory:
         return readDirectoryChain(data, valueField, kind, limit, children);
@@ -316,6 +325,33 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     if (name.empty())
         return 0;
     return _properties.addTagValue(name, vc, int(type), int(count), _bigEndian, 0);
+}
+
+bool MetaDataParser::keepDamagedDirectory(int code, const char* name, const std::vector<TiffDirectory>& read)
+{
+    // A TIFF's EXIF, GPS and interoperability directories each lie apart in the file: a damaged one
+    // costs what it holds from the damage on, never the directory that points at it, nor the XMP
+    // packet and IPTC record the file keeps in tags of its own. A JPEG's EXIF block is one segment,
+    // and goes from the damage on as a whole.
+    if (_fileType != FileTiff && _fileType != FileTiffVariant && _fileType != FileOrf)
+        return false;
+    const std::string directory = name;
+    if (directory == kGpsDirectoryName)
+        _properties.dropGpsTimeWithoutDate();
+    const bool atAnEntry = _damage.code == code;
+    const std::string words = damageInWords(code, name);
+    _damage = Damage();
+    // A hostile file may repeat a pointer to nothing in every entry: the note names the first few.
+    if (++_damagedDirectories > kNamedDamagedDirectories)
+        return true;
+    const bool unread = read.size() <= 1 && (read.empty() || read[0].tagOrder().empty());
+    if (!atAnEntry && unread)
+        _lost.push_back("its " + directory + ", as " +
+                        (code == ParseLoop ? "its place is that of a directory read already"
+                                           : "it lies past the end of the file"));
+    else
+        _lost.push_back("what its " + directory + " holds from where it is damaged on (" + words + ")");
+    return true;
 }
 
 int MetaDataParser::updateImageSlot(const ByteArrayCursor& data, const ByteArrayCursor& vc, ImageSlot& slot,

@@ -235,6 +235,14 @@ std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
     return text;
 }
 
+bool MetaDataParser::onlyByBounds(bool withXmpHelperFailure) const
+{
+    if (!_lost.empty() || !_properties.gpsLost().empty())
+        return false;
+    const bool xmpLeftOut = !_xmpLeftOut.empty() && (withXmpHelperFailure || !_xmpReadHelperFailed);
+    return !xmpLeftOut || _xmpLeftOutByBound;
+}
+
 bool MetaDataParser::xmpValueReplaces(const std::string& name)
 {
     // The EXIF block's values are kept over the packet's, and any other value read before gives way;
@@ -343,6 +351,9 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         _xmpLeftOut = run.failure;
         _xmpHelperFailure = run.failure;
         _xmpReadHelperFailed = true;
+        _xmpLeftOutByBound =
+            run.result == XmpHelperResult::TimedOut || run.result == XmpHelperResult::Stalled ||
+            run.result == XmpHelperResult::OverMemory || run.result == XmpHelperResult::OverAnswer;
         return keepPhotographersFieldsOfLeftOut(text);
     }
     const XmpAnswer& answer = run.answer;
@@ -362,6 +373,7 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     if (answer.status != frames::kOk) {
         ORU_LOG(3, "XMP packet left out: %*") % answer.detail;
         _xmpLeftOut = answer.detail;
+        _xmpLeftOutByBound = answer.status == frames::kBeyond;
         return keepPhotographersFieldsOfLeftOut(text);
     }
     learnNamespaces(answer.namespaces);

@@ -1,16 +1,18 @@
 // A photograph's values through the conversion program into every output format: a GPS position
 // given twice or in a phone's form, EXIF and IPTC texts that hold control characters, a damaged
-// EXIF block and an XMP thumbnail past a JPEG segment. Inputs are small gradients tagged here, by
-// exiftool or by hand, and read back by exiftool.
+// EXIF block or TIFF directory and an XMP thumbnail past a JPEG segment. Inputs are small gradients
+// tagged here, by exiftool or by hand, and read back by exiftool.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,9 +87,17 @@ protected:
     // Every GPS tag of the EXIF block and the XMP packet, even where exiftool would show another.
     std::map<std::string, std::string> gpsTags(const std::string& f)
     {
-        std::map<std::string, std::string> tags;
-        const e2e::RunResult r =
-            e2e::run({kExiftool, "-a", "-G1", "-s", "-n", "-m", "-GPS:all", "-XMP-exif:all", f}, _dir);
+        return tags(f, {"-GPS:all", "-XMP-exif:all"});
+    }
+
+    // The tags `which` of a file ("Group:Tag" -> value), duplicates included.
+    std::map<std::string, std::string> tags(const std::string& f, std::vector<std::string> which)
+    {
+        std::map<std::string, std::string> found;
+        std::vector<std::string> args{kExiftool, "-a", "-G1", "-s", "-n", "-m"};
+        args.insert(args.end(), which.begin(), which.end());
+        args.push_back(f);
+        const e2e::RunResult r = e2e::run(args, _dir);
         std::istringstream in(r.out);
         for (std::string line; std::getline(in, line);) {
             const size_t close = line.find(']'), colon = line.find(" : ");
@@ -96,9 +106,9 @@ protected:
             std::string tag = line.substr(close + 1, colon - close - 1);
             tag.erase(0, tag.find_first_not_of(' '));
             tag.erase(tag.find_last_not_of(' ') + 1);
-            tags[line.substr(1, close - 1) + ":" + tag] = line.substr(colon + 3);
+            found[line.substr(1, close - 1) + ":" + tag] = line.substr(colon + 3);
         }
-        return tags;
+        return found;
     }
 
     path _dir;
@@ -297,11 +307,113 @@ TEST_F(ConvertFileMetadataValues, ADamagedExifBlockKeepsWholeGroups)
                   : tags.count("XMP-tiff:Make") ? tags.at("XMP-tiff:Make")
                                                 : "",
                   "Phone");
+        // What damage took is no bound: the note's lead-in names none.
+        const std::string note = "note: the metadata of " + in + " is carried without what follows: ";
+        EXPECT_NE(err.find(note + "what the EXIF block holds from where it is damaged on"), std::string::npos)
+            << err;
         for (const char* words : {"(in its GPS directory at exif:GPSDateStamp: a date in it cannot be read)",
                                   "the GPS time, as its date cannot be read",
                                   "the GPS position of the EXIF block, as it lacks its latitude"})
             EXPECT_NE(err.find(words), std::string::npos) << err;
         EXPECT_EQ(err.find("(error "), std::string::npos) << err;
+    }
+}
+
+// A TIFF keeps its EXIF and GPS directories apart from its main directory, and its XMP packet and
+// IPTC record in tags of their own: a directory damaged at an entry, or one whose place is past the
+// file or that of another, costs what it holds from the damage on, whole groups (a position, a time
+// with its date), and the note says which and why. The whole of the metadata once went.
+TEST_F(ConvertFileMetadataValues, ADamagedDirectoryOfATiffCostsOnlyWhatItHoldsFromTheDamageOn)
+{
+    const std::string sound = input(
+        "sound.tif",
+        {"-Make=Phone", "-ExifIFD:ExposureTime=1/250", "-ExifIFD:DateTimeOriginal=2019:10:12 12:34:56",
+         "-ExifIFD:LensModel=Lens", "-GPSLatitude=56.155995", "-GPSLatitudeRef=N", "-GPSLongitude=10.208205",
+         "-GPSLongitudeRef=E", "-GPSTimeStamp=12:34:56", "-GPSDateStamp=2019:10:12", "-IPTC:Keywords=harbour",
+         "-IPTC:Headline=Head", "-XMP-dc:Title=Dusk", "-XMP-xmp:Rating=4"});
+    // Each field as exiftool may name it in any output: EXIF, GPS and IPTC tags or their XMP twins.
+    const std::map<std::string, std::vector<std::string>> fields = {
+        {"Make", {"Make"}},
+        {"ExposureTime", {"ExposureTime"}},
+        {"DateTimeOriginal", {"DateTimeOriginal"}},
+        {"Lens", {"LensModel", "Lens"}},
+        {"Latitude", {"GPSLatitude"}},
+        {"Longitude", {"GPSLongitude"}},
+        {"GPS time", {"GPSTimeStamp", "GPSDateTime"}},
+        {"Keywords", {"Keywords", "Subject"}},
+        {"Headline", {"Headline"}},
+        {"Title", {"Title"}},
+        {"Rating", {"Rating"}},
+    };
+    constexpr uint32_t kExif = 34665, kGps = 34853, kPastTheEnd = 0x7FFFFF00;
+    struct Damage
+    {
+        uint32_t directory; // the pointer tag of the damaged entry's directory, 0 for IFD0
+        uint32_t tag;
+        size_t field;   // 4 the count, 8 the value or its offset
+        uint32_t value; // 0: the place of the Exif directory
+    };
+    const struct
+    {
+        const char* what;
+        Damage damage;
+        std::vector<std::string> gone;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"the Exif directory at a value past the end",
+         {kExif, 36867, 8, kPastTheEnd},
+         {"DateTimeOriginal", "Lens"},
+         {"what its Exif directory holds from where it is damaged on (at exif:DateTimeOriginal: it ends "
+          "before a directory or a value it points at)"}},
+        {"the GPS directory at a longitude of more values than the file holds",
+         {kGps, 4, 4, 4000},
+         {"Latitude", "Longitude", "GPS time"},
+         {"what its GPS directory holds from where it is damaged on (at exif:GPSLongitude: ",
+          "the GPS position of the EXIF block, as it lacks its longitude"}},
+        {"the GPS directory at its date",
+         {kGps, 29, 8, kPastTheEnd},
+         {"GPS time"},
+         {"what its GPS directory holds from where it is damaged on (at exif:GPSDateStamp: ",
+          "the GPS time, as its date cannot be read"}},
+        {"the Exif directory past the end",
+         {0, kExif, 8, kPastTheEnd},
+         {"ExposureTime", "DateTimeOriginal", "Lens"},
+         {"its Exif directory, as it lies past the end of the file"}},
+        {"the GPS directory where the Exif directory is",
+         {0, kGps, 8, 0},
+         {"Latitude", "Longitude", "GPS time"},
+         {"its GPS directory, as its place is that of a directory read already"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        oru::test::TiffFile tiff(e2e::readWholeFile(sound));
+        const Damage& d = c.damage;
+        const size_t entry = tiff.entry(d.directory, d.tag);
+        ASSERT_NE(entry, 0u) << c.what;
+        tiff.put32(entry + d.field, d.value ? d.value : tiff.u32(tiff.entry(0, kExif) + 8));
+        const std::string in = file("damaged" + std::to_string(n++) + ".tif");
+        std::ofstream(in, std::ios::binary) << tiff.bytes();
+        for (const char* out : kOutputs) {
+            SCOPED_TRACE(std::string(c.what) + " -> " + out);
+            std::string err;
+            const std::string written = convert(in, out, &err);
+            std::set<std::string> names;
+            for (const auto& [tag, value] : tags(written, {"-all"}))
+                if (tag.compare(0, 10, "Composite:") != 0)
+                    names.insert(tag.substr(tag.find(':') + 1));
+            for (const auto& [field, aliases] : fields) {
+                bool found = false;
+                for (const std::string& tag : aliases)
+                    found = found || names.count(tag) != 0;
+                const bool gone = std::find(c.gone.begin(), c.gone.end(), field) != c.gone.end();
+                EXPECT_EQ(found, !gone) << field;
+            }
+            const std::string note = "note: the metadata of " + in + " is carried without what follows: ";
+            EXPECT_NE(err.find(note + c.words.front()), std::string::npos) << err;
+            for (const std::string& words : c.words)
+                EXPECT_NE(err.find(words), std::string::npos) << err;
+            EXPECT_EQ(err.find("note: ", err.find("note: ") + 1), std::string::npos) << "one note: " << err;
+        }
     }
 }
 

@@ -757,3 +757,104 @@ TEST_F(MetaDataParserTest, ATiffsPositionIsItsExifBlocksWhateverItsPacketSays)
         EXPECT_EQ(p.leftOut(), "");
     }
 }
+
+// A TIFF's damaged interoperability, GPS or Exif directory costs what it holds from the damage on,
+// in whole groups, and the read goes on in the directory that points at it; a JPEG's EXIF block,
+// one segment, goes from the damage on. A time whose date lay past the damage goes with it, never
+// to be written on a day of nothing; a file that repeats a pointer to nothing is named in a few
+// words, and every directory is still read once.
+TEST_F(MetaDataParserTest, ADamagedDirectoryOfATiffCostsWhatItHoldsFromTheDamageOn)
+{
+    constexpr uint32_t kPastTheEnd = 0x7FFFFF00;
+    // A GPS directory whose map datum (between its time and its date) lies past the end.
+    auto gpsDirectory = [](TiffBuilder& t) {
+        const uint32_t gps = t.directory({{1, 2, 2, TiffBuilder::ascii("N")},
+                                          {2, 5, 3, t.u32({56, 1, 9, 1, 2158, 100})},
+                                          {3, 2, 2, TiffBuilder::ascii("E")},
+                                          {4, 5, 3, t.u32({10, 1, 12, 1, 2954, 100})},
+                                          {7, 5, 3, t.u32({12, 1, 34, 1, 56, 1})},
+                                          {18, 2, 8, TiffBuilder::ascii("WGS-84 ")},
+                                          {29, 2, 11, TiffBuilder::ascii("2019:10:12")}});
+        t.patch(gps + 2 + 12 * 5 + 8, kPastTheEnd);
+        return gps;
+    };
+    auto gpsTiff = [&](bool jpeg) {
+        TiffBuilder t(true);
+        t.directory({{271, 2, 6, TiffBuilder::ascii("Phone")}, {34853, 4, 1, t.u32({0})}});
+        t.patch(8 + 2 + 12 + 8, gpsDirectory(t));
+        if (!jpeg)
+            return t.bytes().data();
+        Bytes block(true);
+        block.text("Exif").zeros(2).append(t.bytes().data());
+        Bytes j(true);
+        j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFE1, block.data()).data());
+        j.u16(0xFFDA).u16(2).u16(0xFFD9);
+        return j.data();
+    };
+    auto interoperabilityTiff = [] {
+        TiffBuilder t(false);
+        t.directory({{271, 2, 6, TiffBuilder::ascii("Phone")}, {34665, 4, 1, t.u32({0})}});
+        const uint32_t exif = t.directory({{33434, 5, 1, t.u32({1, 250})},
+                                           {40965, 4, 1, t.u32({0})},
+                                           {42036, 2, 5, TiffBuilder::ascii("Lens")}});
+        // The last directory of the file, which claims more entries than the file holds.
+        const uint32_t interoperability = t.directory({{1, 2, 4, TiffBuilder::ascii("R98")}});
+        t.patch(8 + 2 + 12 + 8, exif);
+        t.patch(exif + 2 + 12 + 8, interoperability);
+        std::vector<uint8_t> bytes = t.bytes().data();
+        bytes[interoperability + 1] = 40;
+        return bytes;
+    };
+    auto pointersToNothingTiff = [] {
+        TiffBuilder t(false);
+        std::vector<Entry> entries = {{271, 2, 6, TiffBuilder::ascii("Phone")}};
+        for (int i = 0; i < 7; ++i)
+            entries.push_back({34853, 4, 1, t.u32({kPastTheEnd})});
+        t.directory(entries);
+        return t.bytes().data();
+    };
+    const std::string gpsWords = "at exif:GPSMapDatum: it ends before a directory or a value it points at";
+    const std::string nothing = "its GPS directory, as it lies past the end of the file; ";
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::vector<const char*> kept, gone;
+        std::string leftOut;
+    } cases[] = {
+        {"a TIFF's GPS directory damaged between its time and its date",
+         gpsTiff(false),
+         {"tiff:Make", "exif:GPSLatitude", "exif:GPSLongitude"},
+         {"exif:GPSTimeStamp", "exif:GPSMapDatum"},
+         "what its GPS directory holds from where it is damaged on (" + gpsWords +
+             "); the GPS time, as its date cannot be read"},
+        {"the same GPS directory in a JPEG's EXIF block",
+         gpsTiff(true),
+         {"tiff:Make", "exif:GPSLatitude", "exif:GPSLongitude"},
+         {"exif:GPSTimeStamp", "exif:GPSMapDatum"},
+         "what the EXIF block holds from where it is damaged on (in its GPS directory " + gpsWords +
+             "); the GPS time, as its date cannot be read"},
+        {"an interoperability directory damaged in the Exif directory",
+         interoperabilityTiff(),
+         {"tiff:Make", "exif:ExposureTime", "aux:Lens"},
+         {},
+         "what its interoperability directory holds from where it is damaged on (at an entry that lies "
+         "past the end: it ends before a directory or a value it points at)"},
+        {"seven GPS pointers to nothing",
+         pointersToNothingTiff(),
+         {"tiff:Make"},
+         {},
+         nothing + nothing + nothing + nothing + "what 3 more damaged directories hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser p;
+        ASSERT_EQ(p.parseMemory(c.bytes.data(), c.bytes.size()), 0);
+        for (const char* name : c.kept)
+            EXPECT_EQ(p.properties().count(name), 1u) << name;
+        for (const char* name : c.gone)
+            EXPECT_EQ(p.properties().count(name), 0u) << name;
+        EXPECT_EQ(p.leftOut(), c.leftOut);
+        EXPECT_FALSE(p.leftOutOnlyByBounds());
+    }
+}

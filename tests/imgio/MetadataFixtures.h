@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oru::test {
@@ -202,5 +203,102 @@ inline std::vector<uint8_t> sampleJpegHeader()
     j.u16(0xFFDA).u16(2).zeros(32).u16(0xFFD9);
     return j.data();
 }
+
+// A 72 x 72 RGB photograph as a TIFF, big endian, with a Make, an XMP packet (title, rating), an
+// IPTC keyword, an Exif directory (exposure time) and a GPS directory whose longitude lies past the
+// end of the file: the position, its time and date cannot be read whole.
+inline std::vector<uint8_t> tiffWithDamagedGpsDirectory()
+{
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                            "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                            "xmlns:dc='http://purl.org/dc/elements/1.1/' xmp:Rating='4'><dc:title><rdf:Alt>"
+                            "<rdf:li xml:lang='x-default'>Harbour at dawn</rdf:li></rdf:Alt></dc:title>"
+                            "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const std::vector<uint8_t> packet(xmp.begin(), xmp.end());
+    const std::vector<uint8_t> iptc = {0x1C, 2, 25, 0, 3, 's', 'e', 'a'};
+    constexpr uint32_t kSide = 72; // the plug-in takes nothing smaller than 64 x 64
+    TiffBuilder t(true);
+    t.directory({
+        {256, 3, 1, t.u16({kSide})},
+        {257, 3, 1, t.u16({kSide})},
+        {258, 3, 3, t.u16({8, 8, 8})},
+        {262, 3, 1, t.u16({2})},
+        {271, 2, 8, TiffBuilder::ascii("Gullcam")},
+        {273, 4, 1, t.u32({0})},
+        {277, 3, 1, t.u16({3})},
+        {278, 3, 1, t.u16({kSide})},
+        {279, 4, 1, t.u32({kSide * kSide * 3})},
+        {700, 1, uint32_t(packet.size()), packet},
+        {33723, 7, uint32_t(iptc.size()), iptc},
+        {34665, 4, 1, t.u32({0})},
+        {34853, 4, 1, t.u32({0})},
+    });
+    const uint32_t exif = t.directory({{33434, 5, 1, t.u32({1, 250})}});
+    const uint32_t gps = t.directory({
+        {1, 2, 2, TiffBuilder::ascii("N")},
+        {2, 5, 3, t.u32({56, 1, 9, 1, 2158, 100})},
+        {3, 2, 2, TiffBuilder::ascii("E")},
+        {4, 5, 3, t.u32({10, 1, 12, 1, 2954, 100})},
+        {7, 5, 3, t.u32({12, 1, 34, 1, 56, 1})},
+        {29, 2, 11, TiffBuilder::ascii("2019:10:12")},
+    });
+    // The value fields of IFD0's strip offset, two pointers, and the GPS longitude's offset.
+    t.patch(8 + 2 + 12 * 5 + 8, uint32_t(t.bytes().size()));
+    t.patch(8 + 2 + 12 * 11 + 8, exif);
+    t.patch(8 + 2 + 12 * 12 + 8, gps);
+    t.patch(gps + 2 + 12 * 3 + 8, 0x7FFFFF00);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x)
+            t.bytes().u8s({uint8_t(x * 3), uint8_t(y * 3), uint8_t(255 - x - y)});
+    return t.bytes().data();
+}
+
+// A TIFF file's bytes, for damaging one entry of a directory a program wrote.
+class TiffFile
+{
+public:
+    explicit TiffFile(std::string bytes) : _b(std::move(bytes)), _big(_b.compare(0, 2, "MM") == 0) {}
+
+    // 0 past the end.
+    uint32_t u16(size_t at) const
+    {
+        if (at + 2 > _b.size())
+            return 0;
+        return _big ? byte(at) << 8 | byte(at + 1) : byte(at + 1) << 8 | byte(at);
+    }
+    uint32_t u32(size_t at) const { return _big ? u16(at) << 16 | u16(at + 2) : u16(at + 2) << 16 | u16(at); }
+    void put32(size_t at, uint32_t v)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            _b[at + i] = char(v >> (_big ? 24 - 8 * i : 8 * i));
+    }
+    // The place of the 12 bytes of entry `tag` in IFD0 (`pointer` 0), or in the directory IFD0's
+    // tag `pointer` points at; 0 when there is none.
+    size_t entry(uint32_t pointer, uint32_t tag) const
+    {
+        size_t dir = u32(4);
+        if (pointer != 0) {
+            const size_t at = entryOf(dir, pointer);
+            dir = at ? u32(at + 8) : 0;
+        }
+        return dir ? entryOf(dir, tag) : 0;
+    }
+    const std::string& bytes() const { return _b; }
+
+private:
+    uint32_t byte(size_t at) const { return static_cast<unsigned char>(_b[at]); }
+    size_t entryOf(size_t dir, uint32_t tag) const
+    {
+        const uint32_t n = u16(dir);
+        for (uint32_t i = 0; i < n && dir + 14 + 12 * size_t(i) <= _b.size(); ++i)
+            if (u16(dir + 2 + 12 * size_t(i)) == tag)
+                return dir + 2 + 12 * size_t(i);
+        return 0;
+    }
+
+    std::string _b;
+    bool _big;
+};
 
 } // namespace oru::test

@@ -22,6 +22,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/MetadataFixtures.h"
 #include "imgio/TiffSaver.h"
 #include "text/Encode.h"
 #include "xml/XmlDocument.h"
@@ -248,6 +249,43 @@ TEST_F(HostPlayback, AnEmptySettingIsRefused)
                   0u)
             << err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("empty.tif")));
+    }
+}
+
+// A TIFF whose GPS directory is damaged at its longitude, played into each format: the title, rating,
+// keyword, Make and exposure time stay, the position goes whole, and one note says where the
+// directory is damaged and what went. All of its metadata once went.
+TEST_F(HostPlayback, ADamagedGpsDirectoryOfATiffCostsOnlyThePosition)
+{
+    ASSERT_EQ(recordStatus, 0) << recordErr;
+    const std::vector<std::uint8_t> tiff = tiffWithDamagedGpsDirectory();
+    const std::string in = dir.file("gps.tif");
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(tiff.data()), std::streamsize(tiff.size()));
+    for (const char* name : {"gps.jpg", "gps-out.tif", "gps.png"}) {
+        SCOPED_TRACE(name);
+        const auto [status, err] = runHost({"--play", dir.file("look.bin"), in, dir.file(name)}, dir);
+        ASSERT_EQ(status, 0) << err;
+        const std::string note = "note: the metadata of " + in +
+                                 " is carried without what follows: what its GPS directory holds from where it "
+                                 "is damaged on (at exif:GPSLongitude: it ends before a directory or a value it "
+                                 "points at); the GPS position of the EXIF block, as it lacks its longitude\n";
+        EXPECT_NE(err.find(note), std::string::npos) << err;
+        const auto out = hostapp::loadHostDocument(dir.file(name), {});
+        ASSERT_TRUE(out.metadata);
+        for (const auto& [key, value] : {std::pair<const char*, const char*>{"dc:title", "Harbour at dawn"},
+                                         {"xmp:Rating", "4"},
+                                         {"dc:subject", "sea"},
+                                         {"tiff:Make", "Gullcam"},
+                                         {"exif:ExposureTime", "1/250"}}) {
+            text::FastString got;
+            EXPECT_TRUE(out.metadata->get(text::FastString(key), got)) << key;
+            EXPECT_EQ(got.toStdString(), value) << key;
+        }
+        for (const char* key : {"exif:GPSLatitude", "exif:GPSLongitude", "exif:GPSTimeStamp"}) {
+            text::FastString got;
+            EXPECT_FALSE(out.metadata->get(text::FastString(key), got)) << key << " = " << got.toStdString();
+        }
     }
 }
 

@@ -36,6 +36,7 @@
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/MetaData.h"
 #include "imgio/Metadata.h"
+#include "imgio/MetadataFixtures.h"
 #include "imgio/TiffSaver.h"
 #include "imgio/XmpHelper.h"
 #include "support/KeywordTiff.h"
@@ -690,7 +691,7 @@ TEST(HostSaves, AHelperThatFailsTheReadAndTheWriteIsSaidInOneNote)
     {
         const char* what;
         std::string onWrite;
-        int keywords;
+        int keywords;     // -1: a photograph whose GPS directory is damaged
         std::string note; // every note, each after its "note: "
     };
     const std::string in = dir.file("in.tif"), out = dir.file("out.tif");
@@ -702,6 +703,11 @@ TEST(HostSaves, AHelperThatFailsTheReadAndTheWriteIsSaidInOneNote)
          out + " is written without its metadata (XMP, EXIF and IPTC lost): " + cause +
              "; its read had already left out what passes its bounds: dc:subject: 10000 of 10001 items kept "
              "(the bound: 10000 items)\n"},
+        {"failing the write of a read that met damage", "kill -XCPU $$", -1,
+         out + " is written without its metadata (XMP, EXIF and IPTC lost): " + cause +
+             "; its read had already left out what follows: what its GPS directory holds from where it is "
+             "damaged on (at exif:GPSLongitude: it ends before a directory or a value it points at); the GPS "
+             "position of the EXIF block, as it lacks its longitude\n"},
         {"serving the write", "exec '" + real + "' \"$@\"", 3,
          "the metadata of " + in +
              " is carried without what passes its bounds: the XMP packet but its xmp:Rating and "
@@ -713,7 +719,13 @@ TEST(HostSaves, AHelperThatFailsTheReadAndTheWriteIsSaidInOneNote)
                                << "; fi\nif [ -z \"$(head -c 1)\" ]; then exec '" << real
                                << "' \"$@\"; fi\nkill -XCPU $$\n";
         ::chmod(standIn.c_str(), 0755);
-        oru::test::writeKeywordTiff(in, c.keywords);
+        if (c.keywords < 0) {
+            const std::vector<std::uint8_t> damaged = tiffWithDamagedGpsDirectory();
+            std::ofstream(in, std::ios::binary)
+                .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+        } else {
+            oru::test::writeKeywordTiff(in, c.keywords);
+        }
         for (const std::string& program : programs) {
             const std::string name = fs::path(program).filename().string();
             SCOPED_TRACE(std::string(c.what) + ", " + name);
