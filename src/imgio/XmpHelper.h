@@ -71,6 +71,8 @@ struct XmpHelperRun
     // Why no sound answer came, as a phrase ("the XMP helper went over its time (10 s)"); empty
     // when answered.
     std::string failure;
+    // NotStarted: the system's error (EAGAIN: a process limit; EMFILE: the descriptors' limit).
+    int systemError = 0;
 
     bool answered() const { return result == XmpHelperResult::Answered; }
 };
