@@ -7,6 +7,7 @@
 #include "plugin/common/host_integration/HostFixture.h"
 #include "eos/MainThreadCaller.h"
 #include "imaging/Image.h"
+#include "imaging/ImageData.h"
 #include "imaging/TileTestSources.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopFilterImageLoader.h"
 #include "support/ShortDefaultPool.h"
