@@ -230,10 +230,16 @@ ClientThreadPool::~ClientThreadPool()
         _timerThread->join();
         _timerThread.reset();
     }
-    for (auto& worker : _workers) {
+    std::vector<std::unique_ptr<Thread>> workers;
+    {
+        // Waiters read the list (is there any worker?) under the lock.
+        sync::ScopedLock lock(_mutex);
+        workers.swap(_workers);
+    }
+    for (auto& worker : workers) {
         worker->join();
     }
-    _workers.clear();
+    workers.clear();
     std::list<std::unique_ptr<Thread>> oobThreads;
     {
         // Workers retire by removing themselves from the list; take it so that none does now.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -27,6 +28,7 @@ namespace {
 
 struct Seen
 {
+    int own = -1; // the child's own threads (a sanitizer may run one of its own)
     int room = -1;
     int workers = -1;
     int oob = -1;
@@ -37,11 +39,21 @@ struct Seen
     char refusal[300] = {};
 };
 
+int ownThreads()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
 // In the child: what the room is, what a pool of 8 takes of it, that it runs both kinds of task,
 // and how many threads still start beside it.
 Seen look()
 {
     Seen s;
+    s.own = ownThreads();
     s.room = threadRoom();
     std::snprintf(s.limit, sizeof s.limit, "%s", threadRoomLimit().c_str());
     ClientThreadPool pool(8, 0);
@@ -66,6 +78,13 @@ Seen look()
         t.detach();
     return s;
 }
+
+// ThreadSanitizer starts no thread in a child forked from a process with threads.
+#ifdef __SANITIZE_THREAD__
+constexpr bool kForkedChildrenStartThreads = false;
+#else
+constexpr bool kForkedChildrenStartThreads = true;
+#endif
 
 // Runs look() in a child that `enter` puts under its limit; false when that could not be done.
 template <class Enter> bool lookInChild(Enter enter, Seen& seen)
@@ -100,19 +119,22 @@ TEST(ThreadRoom, ThePoolTakesAThirdOfTheRoomOfTheUsersLimit)
 {
     if (!oru::test::canRunLimited())
         GTEST_SKIP() << "a user of its own needs root";
+    if (!kForkedChildrenStartThreads)
+        GTEST_SKIP() << "a forked child starts no thread under ThreadSanitizer";
+    // The room a limit leaves: the child's limit is that much above what it runs itself.
     struct Case
     {
-        int limit, workers, oob;
+        int room, workers, oob;
     };
     int index = 0;
-    for (const Case c : {Case{4, 1, 0}, Case{10, 1, 2}, Case{22, 4, 3}, Case{100, 8, 3}}) {
-        SCOPED_TRACE("ulimit -u " + std::to_string(c.limit));
+    for (const Case c : {Case{3, 1, 0}, Case{9, 1, 2}, Case{21, 4, 3}, Case{99, 8, 3}}) {
+        SCOPED_TRACE("room " + std::to_string(c.room));
         Seen s;
         const uid_t uid = oru::test::limitedUid(index++);
-        ASSERT_TRUE(lookInChild([&] { return oru::test::becomeLimited(uid, rlim_t(c.limit)); }, s));
-        // The child itself is the one thread of its user.
-        EXPECT_EQ(s.room, c.limit - 1);
-        EXPECT_EQ(std::string(s.limit), "the process limit (ulimit -u) of " + std::to_string(c.limit));
+        ASSERT_TRUE(lookInChild([&] { return oru::test::becomeLimited(uid, rlim_t(c.room + ownThreads())); }, s));
+        // The child is all its user runs.
+        EXPECT_EQ(s.room, c.room);
+        EXPECT_EQ(std::string(s.limit), "the process limit (ulimit -u) of " + std::to_string(c.room + s.own));
         EXPECT_EQ(s.workers, c.workers);
         EXPECT_EQ(s.oob, c.oob);
         EXPECT_EQ(s.ran, 1);
@@ -133,6 +155,8 @@ TEST(ThreadRoom, FollowsTheControlGroupsLimit)
     struct stat st{};
     if (::stat(controller.c_str(), &st) != 0 || ::access(controller.c_str(), W_OK) != 0)
         GTEST_SKIP() << "no writable pids controller of cgroup v1 here";
+    if (!kForkedChildrenStartThreads)
+        GTEST_SKIP() << "a forked child starts no thread under ThreadSanitizer";
     const std::string group = controller + "/oru_thread_room_" + std::to_string(::getpid());
     ASSERT_EQ(::mkdir(group.c_str(), 0755), 0) << std::strerror(errno);
     std::ofstream(group + "/pids.max") << 30;
@@ -147,9 +171,9 @@ TEST(ThreadRoom, FollowsTheControlGroupsLimit)
         s);
     ::rmdir(group.c_str());
     ASSERT_TRUE(seen);
-    EXPECT_EQ(s.room, 29);
+    EXPECT_EQ(s.room, 30 - s.own);
     EXPECT_EQ(std::string(s.limit), "the control group's limit (pids.max) of 30");
-    EXPECT_EQ(s.workers + s.oob, 29 / 3);
+    EXPECT_EQ(s.workers + s.oob, s.room / 3);
     EXPECT_EQ(s.ran, 1);
     EXPECT_EQ(s.startedAfter, s.room - s.poolThreads);
 }
