@@ -271,6 +271,19 @@ function(oru_test_refused_threads_target)
   target_link_libraries(oru_test_refused_threads PUBLIC ${CMAKE_DL_LIBS})
 endfunction()
 
+# The same seam for the programs a test starts (LD_PRELOAD, ORU_TEST_REFUSED_THREADS in their
+# environment); `target` gets the library's path as ORU_TEST_REFUSED_THREADS_PRELOAD.
+function(oru_test_refused_threads_preload target)
+  if(NOT TARGET oru_test_refused_threads_preload)
+    add_library(oru_test_refused_threads_preload SHARED ${PROJECT_SOURCE_DIR}/tests/support/RefusedThreads.cpp)
+    target_include_directories(oru_test_refused_threads_preload PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(oru_test_refused_threads_preload PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    ORU_TEST_REFUSED_THREADS_PRELOAD="$<TARGET_FILE:oru_test_refused_threads_preload>")
+  add_dependencies(${target} oru_test_refused_threads_preload)
+endfunction()
+
 # A program that writes the descriptors it was started with (tests/support/DescriptorList.cpp), for
 # the tests of what the programs' children inherit; `target` gets its path as ORU_TEST_DESCRIPTOR_LIST.
 function(oru_test_descriptor_list target)

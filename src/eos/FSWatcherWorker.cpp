@@ -118,6 +118,9 @@ void FSWatcherWorker::unregisterWatcher(FileSystemWatcher* watcher)
         if (p == path)
             return;
     removeWatch(path);
+    // Without its thread (the system refused it) nothing else lets go of the watch.
+    if (!_thread)
+        cleanUp();
 }
 
 void FSWatcherWorker::setEnabled(FileSystemWatcher* watcher, bool enabled)

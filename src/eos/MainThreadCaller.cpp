@@ -2,6 +2,7 @@
 
 #include "eos/MainThreadCallerLinux.h"
 #include "sync/ThreadId.h"
+#include "thread/ThreadPool.h"
 
 namespace oru::eos {
 
@@ -17,6 +18,12 @@ MainThreadCaller& MainThreadCaller::instance()
     if (!s_instance) {
         s_instance = new MainThreadCallerLinux;
         s_instance->_mainThreadId = sync::currentThreadId();
+        // A wait of the main thread that helps a pool short of threads serves the calls posted to
+        // it: a worker that waits for one of them may hold what the main thread waits for.
+        thread::setWaitDuty(s_instance->_mainThreadId, util::Function0<void>([] {
+            if (s_instance)
+                s_instance->processPendingCalls();
+        }));
     }
     return *s_instance;
 }
@@ -25,6 +32,7 @@ void MainThreadCaller::destroyInstance()
 {
     if (!s_instance)
         return;
+    thread::setWaitDuty(0, util::Function0<void>());
     s_instance->_running = false;
     s_instance->cancelPendingCalls();
     delete s_instance;

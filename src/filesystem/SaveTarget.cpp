@@ -651,6 +651,9 @@ std::string causeOfFailedUpdate(int error)
     case EIO:
     case EROFS:
         return " (" + errorText(error) + ")";
+    case EAGAIN:
+        // A save starts no thread or process that could be refused for any other reason.
+        return " (the system refused a process it needs: is a process limit (ulimit -u) too low? raise it)";
     default:
         return "";
     }

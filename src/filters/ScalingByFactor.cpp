@@ -110,7 +110,7 @@ void reduceTiles(std::int32_t count, const util::Function1<double, std::int32_t>
     if (helpers > 0) {
         thread::TaskGroup group(thread::defaultThreadPool());
         for (std::int32_t h = 0; h < helpers; ++h)
-            group.submit(util::Function0<void>(work));
+            thread::submitLeaf(group, util::Function0<void>(work));
         work();
         group.cancelAll();
         group.waitAll();

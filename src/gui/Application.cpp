@@ -289,7 +289,8 @@ bool Application::startup(bool withRenderer)
         // as a start-up that cannot work.
         const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
         if (pool->workerCount() + pool->oobWorkerCount() == 0) {
-            _startupFailure = pool->refusal() + ": nothing can be computed without a thread";
+            _startupFailure = pool->refusal() +
+                              ": nothing can be computed without a thread; is a process limit (ulimit -u) too low?";
             return false;
         }
     }

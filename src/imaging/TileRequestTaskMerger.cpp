@@ -78,6 +78,7 @@ public:
     void cancel() override;
     bool covers(const SharedPtr<ImageSource>& source, const TileIndexSet& tiles, std::uint64_t version) override;
     SharedPtr<ImageSource> source() override;
+    thread::TaskPtr pendingWork() override;
 
     util::WeakPtr<Task> task;
     TileCallback tileCallback;
@@ -173,6 +174,9 @@ public:
     bool cancelled = false;
     bool finished = false;
     util::WeakPtr<Task> selfRef;
+    // The pool's task that runs this one, and the sequentializer it waits in, set once submitted.
+    thread::TaskPtr poolTask;
+    util::WeakPtr<thread::Sequentializer> sequentializer;
     SharedPtr<thread::DependentJobExecutor> executor;
     HandleSet handles;
     HandleSet deferredCancels;
@@ -204,6 +208,22 @@ SharedPtr<ImageSource> TileRequestTaskMerger::Handle::source()
 {
     SharedPtr<Task> t = task.lock();
     return t ? t->source : SharedPtr<ImageSource>();
+}
+
+thread::TaskPtr TileRequestTaskMerger::Handle::pendingWork()
+{
+    SharedPtr<Task> t = task.lock();
+    if (!t)
+        return thread::TaskPtr();
+    thread::TaskPtr poolTask;
+    {
+        sync::ScopedLock lock(t->mutex);
+        if (t->finished)
+            return thread::TaskPtr();
+        poolTask = t->poolTask;
+    }
+    SharedPtr<thread::Sequentializer> s = t->sequentializer.lock();
+    return s && poolTask ? s->head(poolTask) : thread::TaskPtr();
 }
 
 void TileRequestTaskMerger::Task::notifyOutOfDate()
@@ -523,6 +543,11 @@ SharedPtr<TileRequestTaskMerger::Handle> TileRequestTaskMerger::mergeRequest(
     SharedPtr<TileRequestTaskMerger> self = _selfRef.lock();
     const thread::TaskPtr poolTask =
         _sequentializer->submit(util::Function0<void>([task, self]() { runBody(task, self); }), thread::Task::OOB);
+    {
+        sync::ScopedLock taskLock(task->mutex);
+        task->poolTask = poolTask;
+        task->sequentializer = _sequentializer;
+    }
     _pendingTasks.emplace(task, poolTask);
     return task->addHandle(tileCallback, progressCallback);
 }
@@ -695,8 +720,10 @@ void TileRequestTaskMerger::requestTiles(const SharedPtr<ImageSource>& source, c
         sync::ScopedLock lock(d->mutex);
         while (!d->done) {
             if (shortOfThreads) {
+                // The request itself first, while no worker has taken it: this thread would wait
+                // for it anyway; else a tile job.
                 lock.unlock();
-                const bool helped = thread::helpDefaultThreadPool();
+                const bool helped = thread::helpDefaultThreadPool(handle->pendingWork());
                 lock.lock();
                 if (helped)
                     continue;

@@ -47,6 +47,10 @@ public:
     // Whether the request, still running, brings all of these tiles of that source at that version.
     virtual bool covers(const util::SharedPtr<ImageSource>& source, const TileIndexSet& tiles, std::uint64_t version) = 0;
     virtual util::SharedPtr<ImageSource> source() = 0;
+    // The pool's task that must run for the request to end, while it has not started (the
+    // request's own, or the one it waits behind): a thread that waits for the request may run it
+    // itself. Empty when nothing is left to start.
+    virtual thread::TaskPtr pendingWork() { return thread::TaskPtr(); }
 };
 
 class TileRequestExecutor {

@@ -74,7 +74,7 @@ template <class Work> void forEachItem(std::uint64_t items, bool parallel, const
         } join{pool.get(), {}};
         join.tasks.reserve(static_cast<std::size_t>(helpers));
         for (std::uint64_t h = 0; h < helpers; ++h)
-            join.tasks.push_back(pool->submit(util::Function0<void>([&drain] { drain(); })));
+            join.tasks.push_back(thread::submitLeaf(*pool, util::Function0<void>([&drain] { drain(); })));
         drain();
     }
     if (error)

@@ -309,6 +309,13 @@ std::string xmpHelperInstallFault()
         g_serving.insert(program);
         return std::string();
     }
+    // A start the system refused is no fault of the install: the limit that refused it is.
+    if (run.result == XmpHelperResult::NotStarted && run.systemError != 0)
+        return "the XMP helper " + program + " cannot run: " + run.failure +
+               (run.systemError == EAGAIN ? "; is a process limit (ulimit -u) too low? raise it"
+                : run.systemError == EMFILE || run.systemError == ENFILE
+                    ? "; is the limit of open files (ulimit -n) too low? raise it"
+                    : std::string());
     return "the XMP helper " + program + " does not work: " + run.failure + fix;
 }
 
@@ -371,6 +378,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     Started helper = startHelper(program, argv.data(), retried);
     if (helper.error != 0) {
         run.result = helper.error == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
+        run.systemError = helper.error;
         run.failure = helper.error == ENOENT ? "the XMP helper is missing (" + program + ")"
                                              : "the XMP helper could not be started" +
                                                    std::string(retried ? ", also when tried again" : "") +

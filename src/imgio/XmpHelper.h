@@ -92,6 +92,8 @@ struct XmpHelperRun
     std::string failure;
     // The processor time the run took.
     std::chrono::nanoseconds processorTime{0};
+    // NotStarted: the system's error (EAGAIN: a process limit; EMFILE: the descriptors' limit).
+    int systemError = 0;
 
     bool answered() const { return result == XmpHelperResult::Answered; }
 };

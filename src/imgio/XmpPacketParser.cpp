@@ -778,6 +778,8 @@ struct WriteAttempt
     bool notStarted = false;
     // Ended from outside: the request is not why.
     bool killed = false;
+    // The system refused the helper's start (its error): nothing can be carried.
+    int refused = 0;
     // The disk or a file size limit refused the write (an errno value): the save fails as a whole,
     // as it would for its pixels.
     int diskError = 0;
@@ -830,6 +832,7 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
         ORU_LOG(3, "%*") % note;
     a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
     a.killed = run.result == XmpHelperResult::Killed;
+    a.refused = run.result == XmpHelperResult::NotStarted ? run.systemError : 0;
     const bool ok = run.answered() && run.answer.status == frames::kOk;
     if (ok && (inPlace || ::rename(target.c_str(), file.c_str()) == 0)) {
         a.written = true;
@@ -924,9 +927,11 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     } else {
         first.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
     }
-    // A file that cannot be put back as it was is no output; nor is one the disk has no room for.
-    if (!first.sound || first.diskError) {
-        errno = first.diskError ? first.diskError : EIO;
+    // A file that cannot be put back as it was is no output; nor is one the disk has no room for,
+    // nor one whose metadata the system left no room to write (a process limit refused the
+    // helper): that save fails with its cause instead of passing for a success without metadata.
+    if (!first.sound || first.diskError || first.refused) {
+        errno = first.diskError ? first.diskError : first.refused ? first.refused : EIO;
         return false;
     }
     _xmpHelperFailure = first.failure;

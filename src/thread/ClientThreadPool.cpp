@@ -4,6 +4,7 @@
 #include "debug/Log.h"
 #include "thread/Thread.h"
 #include "thread/ThreadInterruptedException.h"
+#include "thread/ThreadRoom.h"
 
 #include <algorithm>
 #include <mutex>
@@ -18,7 +19,12 @@ namespace {
 class ClientThreadPoolTask : public Task
 {
 public:
-    ClientThreadPoolTask(const util::Function0<void>& function, int32_t priority) : Task(function, priority) {}
+    ClientThreadPoolTask(const util::Function0<void>& function, int32_t priority, const void* owner)
+        : Task(function, priority), owner(owner)
+    {
+    }
+
+    const void* const owner; // the pool that made it
 
     int32_t status() const override { return _status.load(std::memory_order_acquire); }
 
@@ -76,38 +82,84 @@ util::SharedPtr<ClientThreadPool>& instanceRef()
 
 ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) : _threadPriority(threadPriority)
 {
+    size_t kept = SIZE_MAX;
     {
         sync::ScopedLock lock(_mutex);
         int32_t n = workerCount;
         if (n < 1) {
             n = std::max(processorCount(), 2);
         }
-        _workers.reserve(static_cast<size_t>(n));
+        // A process limit's room is shared: the pool takes a third of it, so that the program's
+        // other threads, the GL driver's and the helper processes find theirs.
+        int32_t ordinary = n;
+        int oob = kOobBaseWorkers;
+        const int room = threadRoom();
+        if (room != kNoLimit) {
+            const int share = std::max(1, room / 3);
+            oob = std::min(kOobBaseWorkers, share - 1);
+            ordinary = std::min(n, std::max(1, share - oob));
+            if (ordinary < n || oob < kOobBaseWorkers) {
+                noteRefusalLocked(threadRoomLimit() + " leaves room for " + std::to_string(room) +
+                                  " threads: " + std::to_string(ordinary) + " of " + std::to_string(n) +
+                                  " workers and " + std::to_string(oob) + " of " +
+                                  std::to_string(kOobBaseWorkers) + " out-of-band workers run");
+            }
+        }
+        _workers.reserve(static_cast<size_t>(ordinary));
         // A refused thread is refused again at once (a process limit): stop asking.
         std::string error;
-        for (int32_t i = 0; i < n && error.empty(); ++i) {
+        for (int32_t i = 0; i < ordinary && error.empty(); ++i) {
             startWorker(false, &error);
         }
         std::string oobError;
-        for (int i = 0; i < kOobBaseWorkers && oobError.empty(); ++i) {
+        for (int i = 0; i < oob && oobError.empty(); ++i) {
             startWorker(true, &oobError);
         }
         if (!error.empty() || !oobError.empty()) {
+            // The limit is reached: what else the program needs would find no room. A third of
+            // what the pool got goes back, from the ordinary workers, one of which stays.
+            const size_t got = _workers.size() + _oobThreads.size();
+            const size_t back = std::min(got / 3, _workers.empty() ? size_t(0) : _workers.size() - 1);
+            kept = _workers.size() - back;
+            _refusal.clear();
             noteRefusalLocked(std::string("the system refused a thread (") +
-                              (error.empty() ? oobError : error) + "): " + std::to_string(_workers.size()) +
-                              " of " + std::to_string(n) + " workers and " +
-                              std::to_string(_oobThreads.size()) + " of " + std::to_string(kOobBaseWorkers) +
-                              " out-of-band workers run");
+                              (error.empty() ? oobError : error) + "): " + std::to_string(kept) + " of " +
+                              std::to_string(n) + " workers and " + std::to_string(_oobThreads.size()) +
+                              " of " + std::to_string(kOobBaseWorkers) + " out-of-band workers run" +
+                              (back > 0 ? ", " + std::to_string(back) + " given back" : std::string()));
         }
     }
+    if (kept < SIZE_MAX) {
+        giveBackWorkers(kept);
+    }
     sayRefusal();
+}
+
+// The given-back workers are idle: they end at once and are joined, so their room is free when
+// the constructor returns.
+void ClientThreadPool::giveBackWorkers(size_t kept)
+{
+    std::vector<std::unique_ptr<Thread>> ended;
+    {
+        sync::ScopedLock lock(_mutex);
+        _ordinaryKept = kept;
+        while (_workers.size() > kept) {
+            ended.push_back(std::move(_workers.back()));
+            _workers.pop_back();
+        }
+    }
+    _workCondition.notifyAll();
+    for (auto& worker : ended) {
+        worker->join();
+    }
 }
 
 bool ClientThreadPool::startWorker(bool oob, std::string* error)
 {
     std::unique_ptr<Thread> thread;
+    const size_t slot = oob ? SIZE_MAX : _workers.size();
     try {
-        thread = std::make_unique<Thread>([this, oob]() { workerBody(oob); });
+        thread = std::make_unique<Thread>([this, oob, slot]() { workerBody(oob, slot); });
     } catch (const std::exception& e) {
         *error = e.what();
         if (error->empty()) {
@@ -148,13 +200,13 @@ void ClientThreadPool::sayRefusal()
     ORU_LOG(debug::LogWarning, "ClientThreadPool: %*") % what;
 }
 
-bool ClientThreadPool::helpIfShortOfThreads(const TaskPtr& except)
+bool ClientThreadPool::helpIfShortOfThreads(const TaskPtr& awaited)
 {
     if (!_shortOfThreads.load(std::memory_order_acquire)) {
         return false;
     }
     sync::ScopedLock lock(_mutex);
-    return runOnCallerLocked(lock, except.get());
+    return runOnCallerLocked(lock, awaited);
 }
 
 std::string ClientThreadPool::refusal() const
@@ -178,10 +230,16 @@ ClientThreadPool::~ClientThreadPool()
         _timerThread->join();
         _timerThread.reset();
     }
-    for (auto& worker : _workers) {
+    std::vector<std::unique_ptr<Thread>> workers;
+    {
+        // Waiters read the list (is there any worker?) under the lock.
+        sync::ScopedLock lock(_mutex);
+        workers.swap(_workers);
+    }
+    for (auto& worker : workers) {
         worker->join();
     }
-    _workers.clear();
+    workers.clear();
     std::list<std::unique_ptr<Thread>> oobThreads;
     {
         // Workers retire by removing themselves from the list; take it so that none does now.
@@ -219,27 +277,51 @@ void ClientThreadPool::cancelLeftovers()
         cancelTask(entry.task);
     }
     _delayed.clear();
-    for (const HeapEntry& entry : _heap) {
-        cancelTask(entry.task);
+    for (std::vector<HeapEntry>* heap : {&_heap, &_leafHeap}) {
+        for (const HeapEntry& entry : *heap) {
+            cancelTask(entry.task);
+        }
+        heap->clear();
     }
-    _heap.clear();
     for (const TaskPtr& task : _oobQueue) {
         cancelTask(task);
     }
     _oobQueue.clear();
+    _queued = 0;
 }
 
-void ClientThreadPool::dropCancelledHeads()
+// Entries whose task is no longer queued (cancelled, or run by the thread that waited for it)
+// leave when they reach a head.
+void ClientThreadPool::dropStaleHeads()
 {
-    while (!_heap.empty() && _heap.front().task->status() == Task::Cancelled) {
-        std::pop_heap(_heap.begin(), _heap.end(), [](const HeapEntry& a, const HeapEntry& b) {
-            return heapLess(a.priority, a.sequence, b.priority, b.sequence);
-        });
-        _heap.pop_back();
+    auto less = [](const HeapEntry& a, const HeapEntry& b) {
+        return heapLess(a.priority, a.sequence, b.priority, b.sequence);
+    };
+    for (std::vector<HeapEntry>* heap : {&_heap, &_leafHeap}) {
+        while (!heap->empty() && heap->front().task->status() != Task::Queued) {
+            std::pop_heap(heap->begin(), heap->end(), less);
+            heap->pop_back();
+        }
     }
-    while (!_oobQueue.empty() && _oobQueue.front()->status() == Task::Cancelled) {
+    while (!_oobQueue.empty() && _oobQueue.front()->status() != Task::Queued) {
         _oobQueue.pop_front();
     }
+}
+
+TaskPtr ClientThreadPool::takeFromHeap(std::vector<HeapEntry>& heap)
+{
+    auto less = [](const HeapEntry& a, const HeapEntry& b) {
+        return heapLess(a.priority, a.sequence, b.priority, b.sequence);
+    };
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), less);
+        TaskPtr task = std::move(heap.back().task);
+        heap.pop_back();
+        if (task->status() == Task::Queued) {
+            return task;
+        }
+    }
+    return TaskPtr();
 }
 
 TaskPtr ClientThreadPool::takeTask(bool oob)
@@ -248,24 +330,23 @@ TaskPtr ClientThreadPool::takeTask(bool oob)
         while (!_oobQueue.empty()) {
             TaskPtr task = std::move(_oobQueue.front());
             _oobQueue.pop_front();
-            if (task->status() != Task::Cancelled) {
+            if (task->status() == Task::Queued) {
                 return task;
             }
         }
         return TaskPtr();
     }
-    auto less = [](const HeapEntry& a, const HeapEntry& b) {
-        return heapLess(a.priority, a.sequence, b.priority, b.sequence);
-    };
-    while (!_heap.empty()) {
-        std::pop_heap(_heap.begin(), _heap.end(), less);
-        TaskPtr task = std::move(_heap.back().task);
-        _heap.pop_back();
-        if (task->status() != Task::Cancelled) {
-            return task;
-        }
+    dropStaleHeads();
+    // The better of the two tops, as if they were one heap.
+    if (_leafHeap.empty()) {
+        return takeFromHeap(_heap);
     }
-    return TaskPtr();
+    if (_heap.empty()) {
+        return takeFromHeap(_leafHeap);
+    }
+    const HeapEntry& a = _heap.front();
+    const HeapEntry& b = _leafHeap.front();
+    return heapLess(a.priority, a.sequence, b.priority, b.sequence) ? takeFromHeap(_leafHeap) : takeFromHeap(_heap);
 }
 
 // A worker takes the tasks of its own kind, and those of the other kind when that kind got no
@@ -288,47 +369,58 @@ TaskPtr ClientThreadPool::takeTaskFor(bool oobWorker)
 }
 
 // Pool lock held on entry and on return. A pool short of threads has a thread that waits for its
-// work run a queued task: with too few workers, tasks that wait for other tasks (a tile request
-// waiting for its jobs) would hold every worker, and without any the caller's own thread is the
-// one worker there is.
-bool ClientThreadPool::runOnCallerLocked(sync::ScopedLock& lock, const Task* except)
+// work run a queued task in between: the task it waits for, which it would wait for anyway, or a
+// leaf, which never waits itself. Never any other: a task that waits could wait for something
+// only this thread's own frames below would bring about (a result it is computing, its end), and
+// the two would wait for each other for good.
+bool ClientThreadPool::runOnCallerLocked(sync::ScopedLock& lock, const TaskPtr& awaited)
 {
     if (!_shortOfThreads.load(std::memory_order_acquire) || _stopping) {
         return false;
     }
-    dropCancelledHeads();
     TaskPtr task;
-    for (auto it = _oobQueue.begin(); it != _oobQueue.end(); ++it) {
-        if ((*it)->status() != Task::Cancelled && it->get() != except) {
-            task = std::move(*it);
-            _oobQueue.erase(it);
-            break;
-        }
-    }
-    if (!task) {
-        task = takeTask(false);
+    if (awaited && poolTask(awaited)->owner == this && awaited->status() == Task::Queued) {
+        // Its entry stays in its queue and is dropped when it reaches the head.
+        task = awaited;
+    } else {
+        dropStaleHeads();
+        task = takeFromHeap(_leafHeap);
     }
     if (!task) {
         return false;
     }
+    runTaken(lock, task, -1, false);
+    return true;
+}
+
+// Pool lock held on entry and on return; released while the task runs.
+void ClientThreadPool::runTaken(sync::ScopedLock& lock, const TaskPtr& task, int32_t worker, bool oob)
+{
+    --_queued;
     ++_working;
+    if (oob) {
+        ++_oobWorking;
+    }
     const auto heldAt = _held.insert(_held.end(), task);
     poolTask(task)->setStatus(Task::Running);
     lock.unlock();
 
+    // Objects the function captured are released only after waiters woke and signals ran.
     util::Function0<void> keptFunction = poolTask(task)->functionCopy();
-    onTaskStarted.emit(TaskEvent{-1, task});
+    onTaskStarted.emit(TaskEvent{worker, task});
     const int32_t result = runTask(*task);
-    onTaskFinished.emit(TaskEvent{-1, task});
+    onTaskFinished.emit(TaskEvent{worker, task});
 
     lock.lock();
     --_working;
+    if (oob) {
+        --_oobWorking;
+    }
     poolTask(task)->setStatus(result);
     _doneCondition.notifyAll();
-    dropCancelledHeads();
-    const bool idle = _heap.empty() && _oobQueue.empty() && _working == 0 && !_stopping;
+    const bool idle = _queued == 0 && _working == 0 && !_stopping;
     lock.unlock();
-    if (idle) {
+    if (idle && !_stop.load(std::memory_order_acquire)) {
         onIdle.emit();
     }
     keptFunction.clear();
@@ -337,10 +429,9 @@ bool ClientThreadPool::runOnCallerLocked(sync::ScopedLock& lock, const Task* exc
     if (_held.empty()) {
         _doneCondition.notifyAll();
     }
-    return true;
 }
 
-void ClientThreadPool::workerBody(bool oob)
+void ClientThreadPool::workerBody(bool oob, size_t slot)
 {
     t_ownPool = this;
     const uint32_t threadId = sync::currentThreadId();
@@ -358,72 +449,37 @@ void ClientThreadPool::workerBody(bool oob)
 
     std::unique_ptr<Thread> retiredSelf;
     try {
+        sync::ScopedLock lock(_mutex);
         while (!_stop.load(std::memory_order_acquire) && !retiredSelf) {
             TaskPtr task;
-            std::list<TaskPtr>::iterator heldAt;
-            {
-                sync::ScopedLock lock(_mutex);
-                for (;;) {
-                    dropCancelledHeads();
-                    if (!_stopping) {
-                        task = takeTaskFor(oob);
-                        if (task) {
-                            break;
-                        }
-                    }
-                    if (_stop.load(std::memory_order_acquire)) {
+            for (;;) {
+                if (!oob && slot >= _ordinaryKept) {
+                    break; // given back
+                }
+                dropStaleHeads();
+                if (!_stopping) {
+                    task = takeTaskFor(oob);
+                    if (task) {
                         break;
                     }
-                    (oob ? _oobCondition : _workCondition).wait(lock);
                 }
-                if (!task) {
+                if (_stop.load(std::memory_order_acquire)) {
                     break;
                 }
-                ++_working;
-                heldAt = _held.insert(_held.end(), task);
-                if (oob) {
-                    ++_oobWorking;
-                }
-                poolTask(task)->setStatus(Task::Running);
+                (oob ? _oobCondition : _workCondition).wait(lock);
             }
-
-            // Objects the function captured are released only after waiters woke and signals ran.
-            util::Function0<void> keptFunction = poolTask(task)->functionCopy();
-            onTaskStarted.emit(TaskEvent{number, task});
-            const int32_t result = runTask(*task);
-            onTaskFinished.emit(TaskEvent{number, task});
-
-            bool idle = false;
-            {
-                sync::ScopedLock lock(_mutex);
-                --_working;
-                if (oob) {
-                    --_oobWorking;
-                    if (_oobThreads.size() > static_cast<size_t>(kOobBaseWorkers)) {
-                        for (auto it = _oobThreads.begin(); it != _oobThreads.end(); ++it) {
-                            if ((*it)->threadId() == static_cast<int32_t>(threadId)) {
-                                retiredSelf = std::move(*it);
-                                _oobThreads.erase(it);
-                                ++_retiring;
-                                break;
-                            }
-                        }
+            if (!task) {
+                break;
+            }
+            runTaken(lock, task, number, oob);
+            if (oob && _oobThreads.size() > static_cast<size_t>(kOobBaseWorkers)) {
+                for (auto it = _oobThreads.begin(); it != _oobThreads.end(); ++it) {
+                    if ((*it)->threadId() == static_cast<int32_t>(threadId)) {
+                        retiredSelf = std::move(*it);
+                        _oobThreads.erase(it);
+                        ++_retiring;
+                        break;
                     }
-                }
-                poolTask(task)->setStatus(result);
-                _doneCondition.notifyAll();
-                dropCancelledHeads();
-                idle = _heap.empty() && _oobQueue.empty() && _working == 0 && !_stopping;
-            }
-            if (idle && !_stop.load(std::memory_order_acquire)) {
-                onIdle.emit();
-            }
-            keptFunction.clear();
-            {
-                sync::ScopedLock lock(_mutex);
-                _held.erase(heldAt);
-                if (_held.empty()) {
-                    _doneCondition.notifyAll();
                 }
             }
         }
@@ -481,6 +537,7 @@ bool ClientThreadPool::enqueue(const TaskPtr& task)
     const int32_t priority = task->priority();
     if (priority == Task::OOB) {
         ORU_ASSERT(size_t(_oobWorking) <= _oobThreads.size());
+        dropStaleHeads();
         if (_oobQueue.size() + static_cast<size_t>(_oobWorking) >= _oobThreads.size()) {
             std::string error;
             if (!startWorker(true, &error)) {
@@ -492,12 +549,14 @@ bool ClientThreadPool::enqueue(const TaskPtr& task)
         }
         _oobQueue.push_back(task);
     } else {
-        _heap.push_back(HeapEntry{priority, _sequence++, task});
-        std::push_heap(_heap.begin(), _heap.end(), [](const HeapEntry& a, const HeapEntry& b) {
+        std::vector<HeapEntry>& heap = task->isLeaf() ? _leafHeap : _heap;
+        heap.push_back(HeapEntry{priority, _sequence++, task});
+        std::push_heap(heap.begin(), heap.end(), [](const HeapEntry& a, const HeapEntry& b) {
             return heapLess(a.priority, a.sequence, b.priority, b.sequence);
         });
     }
     poolTask(task)->setStatus(Task::Queued);
+    ++_queued;
     return _refusalToSay;
 }
 
@@ -520,7 +579,7 @@ void ClientThreadPool::notifyKind(int32_t priority)
 TaskPtr ClientThreadPool::submit(const util::Function0<void>& function, int32_t priority, bool deferred)
 {
     ORU_ASSERT(priority == Task::OOB || (priority >= Task::PriorityMin && priority <= Task::PriorityMax));
-    TaskPtr task(new ClientThreadPoolTask(function, priority));
+    TaskPtr task(new ClientThreadPoolTask(function, priority, this));
     bool say = false;
     {
         sync::ScopedLock lock(_mutex);
@@ -623,6 +682,9 @@ void ClientThreadPool::cancel(const TaskPtr& task)
         }
     }
     // A queued task stays in the queue and is dropped when it reaches the head.
+    if (status == Task::Queued) {
+        --_queued;
+    }
     t->setStatus(Task::Cancelled);
     t->dropFunction();
     _doneCondition.notifyAll();
@@ -658,39 +720,33 @@ bool ClientThreadPool::wait(const TaskPtr& task, double seconds)
             if (passed > timeout) {
                 return false;
             }
-            if (runOnCallerLocked(lock, nullptr)) {
+            if (runOnCallerLocked(lock, awaitedHere(task))) {
                 continue;
             }
             _doneCondition.timedWait(lock, static_cast<double>(timeout - passed + 1) / 1000.0);
         }
     }
     while (task->status() <= Task::Running) {
-        if (!runOnCallerLocked(lock, nullptr)) {
+        if (!runOnCallerLocked(lock, awaitedHere(task))) {
             _doneCondition.wait(lock);
         }
     }
     return true;
 }
 
+// Pool lock held. A task waited for runs on the waiting thread only where no thread of the pool is
+// there to run it: elsewhere a worker will, and the waiting thread (the GUI thread behind a
+// dialog, say) keeps to its own work.
+TaskPtr ClientThreadPool::awaitedHere(const TaskPtr& task) const
+{
+    return _workers.empty() && _oobThreads.empty() ? task : TaskPtr();
+}
+
 bool ClientThreadPool::waitUntilQuiet(double seconds)
 {
-    // Cancelled tasks stay in the queues until a worker reaches them; they count for nothing.
-    auto quiet = [this] {
-        if (!_held.empty()) {
-            return false;
-        }
-        for (const HeapEntry& entry : _heap) {
-            if (entry.task->status() != Task::Cancelled) {
-                return false;
-            }
-        }
-        for (const TaskPtr& task : _oobQueue) {
-            if (task->status() != Task::Cancelled) {
-                return false;
-            }
-        }
-        return true;
-    };
+    // Entries of cancelled tasks stay in the queues until a worker reaches them; they count for
+    // nothing.
+    auto quiet = [this] { return _held.empty() && _queued == 0; };
     const time::Timestamp startTime = time::Timestamp::now();
     const int64_t timeout = static_cast<int64_t>(1000.0 * seconds);
     sync::ScopedLock lock(_mutex);
@@ -702,7 +758,7 @@ bool ClientThreadPool::waitUntilQuiet(double seconds)
         if (passed >= timeout) {
             return false;
         }
-        if (runOnCallerLocked(lock, nullptr)) {
+        if (runOnCallerLocked(lock, TaskPtr())) {
             continue;
         }
         _doneCondition.timedWait(lock, static_cast<double>(timeout - passed) / 1000.0);
@@ -716,13 +772,15 @@ std::vector<std::string> ClientThreadPool::busyTaskNames() const
     for (const TaskPtr& task : _held) {
         names.push_back(task->name());
     }
-    for (const HeapEntry& entry : _heap) {
-        if (entry.task->status() != Task::Cancelled) {
-            names.push_back(entry.task->name());
+    for (const std::vector<HeapEntry>* heap : {&_heap, &_leafHeap}) {
+        for (const HeapEntry& entry : *heap) {
+            if (entry.task->status() == Task::Queued) {
+                names.push_back(entry.task->name());
+            }
         }
     }
     for (const TaskPtr& task : _oobQueue) {
-        if (task->status() != Task::Cancelled) {
+        if (task->status() == Task::Queued) {
             names.push_back(task->name());
         }
     }

@@ -7,6 +7,7 @@
 #include "util/Signal.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -27,10 +28,15 @@ struct TaskEvent
 
 // The plug-in's thread pool: ordinary workers take queued tasks by priority (first in, first out
 // among equals); out-of-band tasks (Task::OOB) run at once on out-of-band workers, which grow
-// so that such a task never waits; a timer thread starts delayed tasks. When the system refuses
-// threads (a process limit), the pool runs with those it got: a kind of worker that got no thread
-// leaves its tasks to the other kind, and threads that wait for the pool's work run its queued
-// tasks themselves.
+// so that such a task never waits; a timer thread starts delayed tasks.
+//
+// Under a process limit the pool takes no more than a share of the room the limit leaves, and when
+// the system refuses it a thread all the same it gives a third of those it got back: the program's
+// other threads, the libraries' and the XMP helper's process must still start. Short of threads,
+// a kind of worker that got no thread leaves its tasks to the other kind, and a thread that waits
+// for the pool's work runs queued leaf tasks (Task::markLeaf) in between: never a task that may
+// wait itself, which could wait for this very thread. A task runs on the thread that waits for it
+// only when that thread names it (helpIfShortOfThreads), or in a pool without any thread.
 class ClientThreadPool : public IThreadPool
 {
 public:
@@ -50,13 +56,16 @@ public:
 
     int32_t workerCount() const;
     int32_t oobWorkerCount() const;
-    // When the system refused the pool threads, runs one queued task (other than except, which
-    // the caller waits for on another thread) on the calling thread and answers true: a thread
-    // that waits for the pool's work calls it first, so that work never waits for a worker that
-    // is not there. Otherwise does nothing and answers false.
-    bool helpIfShortOfThreads(const TaskPtr& except = TaskPtr());
-    // What the pool logged when the system first refused it a thread (it says so once), empty
-    // when it got every thread it asked for.
+    // When the pool is short of threads, runs on the calling thread the task it waits for
+    // (`awaited`, when that is still queued here) or else one queued leaf task, and answers true:
+    // a thread that waits for the pool's work calls it between its looks, so that work never
+    // waits for a worker that is not there. Otherwise does nothing and answers false.
+    bool helpIfShortOfThreads(const TaskPtr& awaited = TaskPtr());
+    // Whether the pool runs with fewer threads than it was built for (a process limit's room, or a
+    // refusal).
+    bool isShortOfThreads() const { return _shortOfThreads.load(std::memory_order_acquire); }
+    // What the pool logged when it took fewer threads than it was built for (it says so once):
+    // the limit whose room it kept to, or the system's refusal. Empty when it got every thread.
     std::string refusal() const;
 
     // Waits until no task is queued or running and the functions of the tasks that ran are let go
@@ -90,14 +99,18 @@ private:
         time::Timestamp due;
     };
 
-    void workerBody(bool oob);
+    void workerBody(bool oob, size_t slot);
     void timerBody();
     bool startWorker(bool oob, std::string* error);
+    void giveBackWorkers(size_t kept);
     void noteRefusalLocked(const std::string& what);
     void sayRefusal();
     bool enqueue(const TaskPtr& task);
-    bool runOnCallerLocked(sync::ScopedLock& lock, const Task* except);
-    void dropCancelledHeads();
+    bool runOnCallerLocked(sync::ScopedLock& lock, const TaskPtr& awaited);
+    TaskPtr awaitedHere(const TaskPtr& task) const;
+    void runTaken(sync::ScopedLock& lock, const TaskPtr& task, int32_t worker, bool oob);
+    void dropStaleHeads();
+    TaskPtr takeFromHeap(std::vector<HeapEntry>& heap);
     TaskPtr takeTask(bool oob);
     TaskPtr takeTaskFor(bool oobWorker);
     void notifyKind(int32_t priority);
@@ -112,9 +125,15 @@ private:
     bool _stopping = false;
     int32_t _threadPriority;
 
+    // Ordinary tasks that may wait and leaf tasks, in two heaps that share the sequence numbers:
+    // workers take the better top of the two, a waiting thread only from the leaves.
     std::vector<HeapEntry> _heap;
+    std::vector<HeapEntry> _leafHeap;
     uint64_t _sequence = 0;
     std::deque<TaskPtr> _oobQueue;
+    // Tasks in the queues whose status is Queued; entries of tasks cancelled or run by a waiter
+    // stay until they reach a head.
+    int32_t _queued = 0;
 
     int32_t _workerCounter = 0;
     int32_t _working = 0;
@@ -123,6 +142,7 @@ private:
     int32_t _retiring = 0; // out-of-band workers that left the list and have not yet returned
     int32_t _waiters = 0; // threads inside wait
     std::vector<std::unique_ptr<Thread>> _workers;
+    size_t _ordinaryKept = SIZE_MAX; // ordinary workers from this slot on end (given back)
     std::list<std::unique_ptr<Thread>> _oobThreads;
 
     std::list<DelayedEntry> _delayed;

@@ -35,4 +35,16 @@ public:
     virtual void cancelAndWait(const TaskPtr& task) = 0;
 };
 
+// Submits a task that never waits for another thread (a tile's computation, a slice of a loop):
+// queued at once, and marked so that a thread waiting for the pool's work may run it in between.
+inline TaskPtr submitLeaf(IThreadPool& pool, const util::Function0<void>& function, int32_t priority = 0)
+{
+    TaskPtr task = pool.submit(function, priority, true);
+    if (task) {
+        task->markLeaf();
+        pool.start(task);
+    }
+    return task;
+}
+
 } // namespace oru::thread

@@ -119,7 +119,9 @@ int32_t JobDispatcher::addJob(const util::Function0<void>& job, int32_t kind, co
         _activeJobs[id] = entry;
         JobDispatcher* self = this;
         ShutdownFlag shutdown = _shutdown;
-        entry->task = _taskGroup.submit([self, job, id, shutdown]() { runPoolJob(self, job, id, shutdown); }, 50);
+        // A tile's computation waits for no other thread (its inputs are its dependencies, done
+        // before it is handed out): a thread waiting for the pool's work may run it.
+        entry->task = submitLeaf(_taskGroup, [self, job, id, shutdown]() { runPoolJob(self, job, id, shutdown); }, 50);
         return id;
     }
     ORU_ASSERT(kind == GLJob);
@@ -292,11 +294,13 @@ uint64_t JobDispatcher::finishedJobs() const
 
 void JobDispatcher::yieldToJobs(uint64_t finishedSeen)
 {
+    // Too few workers: the pool jobs this thread waits for may have none to run them but this one,
+    // the GL thread included.
     if (isGLThread()) {
         processGLJobs(20);
+        helpDefaultThreadPool();
         return;
     }
-    // Too few workers: the pool jobs this thread waits for may have none to run them but this one.
     if (helpDefaultThreadPool()) {
         return;
     }

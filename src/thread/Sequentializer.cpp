@@ -117,4 +117,15 @@ bool Sequentializer::wait(const TaskPtr& task, double seconds)
     return _pool->wait(task, seconds);
 }
 
+TaskPtr Sequentializer::head(const TaskPtr& task)
+{
+    sync::ScopedLock lock(_mutex);
+    if (task && task == _activeTask)
+        return task;
+    for (const TaskPtr& queued : _queue)
+        if (queued == task)
+            return _activeTask;
+    return TaskPtr();
+}
+
 } // namespace oru::thread

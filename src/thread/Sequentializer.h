@@ -27,6 +27,10 @@ public:
     // Cancels the task; when it was the active task and is final now, the next one starts.
     void cancel(const TaskPtr& task);
     bool wait(const TaskPtr& task, double seconds);
+    // The task that runs first of those `task` waits for: itself when it is the one that runs
+    // now (or may start at once), else the one it waits behind. Empty once it has ended or was
+    // never submitted here.
+    TaskPtr head(const TaskPtr& task);
 
 private:
     static void runTask(Sequentializer* self, const util::Function0<void>& function);

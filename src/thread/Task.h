@@ -45,6 +45,10 @@ public:
     void setName(std::string name) { _name = std::move(name); }
     // Id of the thread that ran the task; 0 until it started.
     uint32_t runnerThread() const { return _runnerThread.load(std::memory_order_acquire); }
+    // A leaf never waits for another thread and takes no lock that a waiting thread may hold: a
+    // thread that waits may run it in between. Marked before the task is started (submitLeaf).
+    void markLeaf() { _leaf.store(true, std::memory_order_release); }
+    bool isLeaf() const { return _leaf.load(std::memory_order_acquire); }
 
 protected:
     Task(util::Function0<void> function, int32_t priority) : _function(std::move(function)), _priority(priority) {}
@@ -56,6 +60,7 @@ protected:
     int32_t _priority;
     std::string _name;
     std::atomic<uint32_t> _runnerThread{0};
+    std::atomic<bool> _leaf{false};
 };
 
 // Runs the task's function on the calling thread and contains its exceptions (logged at CRITICAL).

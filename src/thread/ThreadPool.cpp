@@ -104,14 +104,46 @@ bool defaultThreadPoolIsShort()
 {
     util::SharedPtr<IThreadPool> pool;
     ClientThreadPool* client = defaultClientPool(pool, false);
-    return client && !client->refusal().empty();
+    return client && client->isShortOfThreads();
 }
 
-bool helpDefaultThreadPool(const TaskPtr& except)
+namespace {
+
+std::mutex s_dutyMutex;
+uint32_t s_dutyThread = 0;
+util::Function0<void>& waitDuty()
+{
+    static auto* duty = new util::Function0<void>;
+    return *duty;
+}
+
+} // namespace
+
+void setWaitDuty(uint32_t threadId, const util::Function0<void>& duty)
+{
+    std::lock_guard<std::mutex> lock(s_dutyMutex);
+    s_dutyThread = duty ? threadId : 0;
+    waitDuty() = duty;
+}
+
+bool helpDefaultThreadPool(const TaskPtr& awaited)
 {
     util::SharedPtr<IThreadPool> pool;
     ClientThreadPool* client = defaultClientPool(pool, false);
-    return client && client->helpIfShortOfThreads(except);
+    if (!client || !client->isShortOfThreads()) {
+        return false;
+    }
+    util::Function0<void> duty;
+    {
+        std::lock_guard<std::mutex> lock(s_dutyMutex);
+        if (s_dutyThread != 0 && s_dutyThread == sync::currentThreadId()) {
+            duty = waitDuty();
+        }
+    }
+    if (duty) {
+        duty();
+    }
+    return client->helpIfShortOfThreads(awaited);
 }
 
 std::vector<std::string> defaultThreadPoolBusyTaskNames()

@@ -2,6 +2,7 @@
 
 #include "thread/IThreadPool.h"
 #include "thread/Task.h"
+#include "util/Function.h"
 
 #include <cstdint>
 #include <string>
@@ -19,11 +20,18 @@ void releaseDefaultThreadPool();
 bool waitUntilDefaultThreadPoolQuiet(double seconds);
 // The names of the default pool's running and queued tasks (see ClientThreadPool::busyTaskNames).
 std::vector<std::string> defaultThreadPoolBusyTaskNames();
-// Whether the system refused the default pool some of its threads.
+// Whether the default pool runs with fewer threads than it was built for (a process limit).
 bool defaultThreadPoolIsShort();
-// When the system refused the default pool threads, runs one of its queued tasks (not except) on
-// the calling thread and answers true (see ClientThreadPool::helpIfShortOfThreads); false otherwise.
-bool helpDefaultThreadPool(const TaskPtr& except = TaskPtr());
+// One turn of a wait that helps, for a thread that waits for other threads' work while the default
+// pool is short of threads: the main thread first serves the calls posted to it (setWaitDuty), so
+// that a worker waiting for it goes on; then the task the thread waits for (`awaited`, while it is
+// still queued) or else one queued leaf task runs on the calling thread (see
+// ClientThreadPool::helpIfShortOfThreads). True when a task ran: the caller looks again at once.
+// With a full pool it does nothing and answers false.
+bool helpDefaultThreadPool(const TaskPtr& awaited = TaskPtr());
+// What a helping wait on the thread `threadId` serves first: the main-thread caller gives its
+// posted calls for the main thread. An empty duty clears it.
+void setWaitDuty(uint32_t threadId, const util::Function0<void>& duty);
 // Ordinary workers of the default pool (asserts when there is none).
 int32_t defaultThreadPoolThreadCount();
 

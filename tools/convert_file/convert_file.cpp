@@ -70,6 +70,7 @@
 #include "imgio/TiffSaver.h"
 #include "imgio/XmpHelper.h"
 #include "plugin/common/filtering/ImageProcessingUtils.h"
+#include "platform/gl/Egl.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
@@ -920,6 +921,8 @@ void reportError(const char* message)
 int main(int argc, char** argv)
 {
     filesystem::removeSaveTwinsOnSignals();
+    // Before any thread: the software renderer's share of a process limit's room (--gpu).
+    platform::gl::limitDriverThreads();
     try {
         return run(argc, argv);
     } catch (const UsageError& e) {

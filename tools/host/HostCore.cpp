@@ -973,7 +973,7 @@ void HostCore::runServingHostCalls(const std::function<void()>& job)
     for (;;) {
         // A pool short of threads may have no worker free for what the job waits for: this thread
         // takes its queued tasks between the calls it serves, and looks again soon.
-        const bool helped = shortOfThreads && thread::helpDefaultThreadPool(pooled);
+        const bool helped = shortOfThreads && thread::helpDefaultThreadPool();
         {
             std::unique_lock<std::mutex> lock(wake->mutex);
             auto ready = [&] { return wake->done || wake->pending; };

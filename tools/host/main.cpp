@@ -66,6 +66,7 @@
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/XmpHelper.h"
+#include "platform/gl/Egl.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopFilterImageLoader.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopImageSaver.h"
@@ -734,6 +735,8 @@ int run(const Options& o)
 int main(int argc, char** argv)
 {
     filesystem::removeSaveTwinsOnSignals();
+    // Before any thread: the software renderer's share of a process limit's room.
+    platform::gl::limitDriverThreads();
     Options options;
     try {
         options = parse(argc, argv);

@@ -18,6 +18,7 @@
 #include "gui/x11/WindowWin32.h"
 #include "imgio/ImageLoaderFactory.h"
 #include "imgio/XmpHelper.h"
+#include "platform/gl/Egl.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/core/PluginConstantsStore.h"
@@ -389,6 +390,8 @@ int main(int argc, char** argv)
     }
     // A signal during a save removes the file being written; the old file stays.
     filesystem::removeSaveTwinsOnSignals();
+    // Before any thread: the software renderer's share of a process limit's room.
+    platform::gl::limitDriverThreads();
     std::error_code error;
     if (!std::filesystem::is_regular_file(options.script, error))
         return fail(options.script + ": no such script file");
@@ -438,7 +441,8 @@ int main(int argc, char** argv)
     app->applicationName = FastString("oru-script-runner-" + std::to_string(::getpid()));
     app->setResourceFolder(FastString(options.resources));
     if (!app->startup(true))
-        return fail("the application did not start");
+        return fail("the application did not start" +
+                    (app->startupFailure().empty() ? std::string() : ": " + app->startupFailure()));
     // The build's shaders lie beside the style folder, not in it; without them the editor would
     // turn GPU filtering off.
     if (gpu::renderer())
@@ -499,8 +503,14 @@ int main(int argc, char** argv)
             if (application->createScriptExecutor(FastString(options.script))) {
                 status = application->scriptExecutor()->status();
                 application->scriptExecutor()->start();
+                // Ended before it began: the system refused the thread that runs the script, and
+                // nothing would ever end the editor's loop.
+                const bool refused = status->ended;
+                if (refused)
+                    std::fprintf(stderr, "oru_script_runner: the script did not run: the system refused the "
+                                         "thread that runs it; is a process limit (ulimit -u) too low?\n");
                 // The editor's loop, until the script's QUIT or SAVEANDQUIT ends it.
-                while (app->waitForMessage() && app->processMessages(0)) {
+                while (!refused && app->waitForMessage() && app->processMessages(0)) {
                 }
                 application->waitForScreenshots();
                 const int exitCode = application->exitCode;

@@ -2,13 +2,17 @@
 
 #include "debug/Log.h"
 #include "platform/x11/X11Display.h"
+#include "thread/Thread.h"
+#include "thread/ThreadRoom.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace oru::platform::gl {
 
@@ -79,12 +83,28 @@ bool chooseConfig(DisplayState& s)
 
 } // namespace
 
+void limitDriverThreads()
+{
+    if (std::getenv("LP_NUM_THREADS"))
+        return;
+    const int room = thread::threadRoom();
+    if (room == thread::kNoLimit)
+        return;
+    // A ninth of the room for each of the two contexts the editor makes; none at all renders on
+    // the calling thread, slower but sound.
+    const int each = std::clamp(room / 9, 0, thread::processorCount());
+    ::setenv("LP_NUM_THREADS", std::to_string(each).c_str(), 0);
+    ORU_LOG(debug::LogInfo, "%* leaves room for %* threads: the software renderer takes %* a context") %
+        thread::threadRoomLimit() % room % each;
+}
+
 bool initialize()
 {
     DisplayState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.display != EGL_NO_DISPLAY)
         return true;
+    limitDriverThreads();
     s.surfaceless = false;
     EGLDisplay d = openDisplay(s);
     EGLint major = 0, minor = 0;

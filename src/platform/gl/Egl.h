@@ -9,6 +9,12 @@ using NativeWindow = unsigned long; // X11 window id, 0 for none
 using NativeDC = void*;             // EGLSurface: what a context is made current on
 using NativeGLRC = void*;           // EGLContext
 
+// The software renderer starts a thread per processor for every context and waits for good on
+// any it did not get: under a process limit it is given a share of the room the limit leaves
+// (LP_NUM_THREADS, unless the environment sets it). A program calls this at its start, before it
+// has threads of its own; initialize() calls it too.
+void limitDriverThreads();
+
 // Opens and initialises the display on first use; false when EGL or desktop GL is missing.
 bool initialize();
 // Terminates the display; later calls of initialize() open it again.

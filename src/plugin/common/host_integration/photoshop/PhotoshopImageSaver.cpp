@@ -203,8 +203,9 @@ void PhotoshopImageSaver::run(const util::Function1<void, double>& progress)
                 _cond.wait(lock);
                 continue;
             }
+            // The request itself while no worker has taken it, else a tile job.
             lock.unlock();
-            const bool helped = thread::helpDefaultThreadPool();
+            const bool helped = thread::helpDefaultThreadPool(handle ? handle->pendingWork() : thread::TaskPtr());
             lock.lock();
             if (!helped)
                 _cond.wait_for(lock, std::chrono::milliseconds(5));
@@ -227,7 +228,6 @@ void PhotoshopImageSaver::run(const util::Function1<void, double>& progress)
 
 void PhotoshopImageSaver::onNotification(const ComputedTileInfo& info)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
     if (info.kind == ComputedTileInfo::TileComputed) {
         if (info.source.get() != _image->source().get())
             return;
@@ -237,9 +237,17 @@ void PhotoshopImageSaver::onNotification(const ComputedTileInfo& info)
         const Vec2i p = info.pos - _firstTile;
         if (p.x < 0 || p.y < 0 || p.x >= _layout.tileCount.x || p.y >= _layout.tileCount.y)
             return;
+        // Without the lock: the host's advance waits for the host's thread, which may itself be
+        // waiting for the lock (for the job's end). The request's notices come one after another
+        // from its own thread, the end last, so the writes need no lock of their own and are
+        // seen by run() through the lock the end takes.
+        const bool alone = !_writing.exchange(true);
+        ORU_ASSERT(alone);
         writeTile(info.tile, p.x, p.y);
+        _writing.store(false);
         return;
     }
+    std::lock_guard<std::mutex> lock(_mutex);
     if (info.kind == ComputedTileInfo::RequestFinished) {
         if (info.status != ComputedTileInfo::Success) {
             _pending = false;

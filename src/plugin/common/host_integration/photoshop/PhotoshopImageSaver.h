@@ -3,6 +3,7 @@
 // advance-state call per tile, converted to the document's depth. Without a filter record it
 // writes the temporary image file that the temp-file run reads back.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,7 @@ private:
     bool _done = false;
     bool _pending = true;
     int _advanceError = 0;
+    std::atomic<bool> _writing{false}; // a tile is being written
     std::mutex _mutex;
     util::SharedPtr<imaging::RequestHandle> _request;
     std::condition_variable _cond;

@@ -1,0 +1,321 @@
+// The programs where threads are scarce. On a pool the system refused workers (1, 2 and 4, and
+// no out-of-band worker at the start) the script runner converts photograph after photograph
+// without waiting for good. Under a process limit (ulimit -u) every program either works on what
+// it got, its output holding the photograph's metadata, or ends within seconds with exit 1 and
+// words that name the limit; none waits for good, and none passes an output without its metadata
+// for a success. Each limited program runs as a user of its own (support/LimitedRun.h).
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "e2e/ProgramRun.h"
+#include "imaging/PixelFormat.h"
+#include "support/LimitedRun.h"
+#include "support/ProductHome.h"
+
+// Last: Xlib defines names (None, Status, Bool) that the headers above use.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace oru::test {
+namespace programs_short_of_threads_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> photographs()
+{
+    std::vector<std::string> list;
+    for (const char* name : {"Kite.jpg", "FallenLeaf.jpg"}) {
+        const fs::path full = fs::path(ORU_PHOTOS_DIR) / name;
+        list.push_back(fs::exists(full) ? full.string() : (fs::path(ORU_SAMPLE_PHOTOS_DIR) / name).string());
+    }
+    return list;
+}
+
+// An output that carries the photograph's metadata has its EXIF block and its XMP packet.
+bool holdsMetadata(const fs::path& path)
+{
+    const std::string bytes = e2e::readWholeFile(path);
+    return bytes.find(std::string("Exif\0\0", 6)) != std::string::npos &&
+           bytes.find("http://ns.adobe.com/xap/1.0/") != std::string::npos;
+}
+
+class ProgramsShortOfThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/oru_short_of_threads_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        work = pattern;
+        // Open to the users of their own the limited programs run as.
+        fs::permissions(work, fs::perms::all);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+
+    // A folder of the run's own, open to everyone.
+    fs::path folder(const std::string& name)
+    {
+        const fs::path f = work / name;
+        fs::create_directories(f);
+        fs::permissions(f, fs::perms::all);
+        return f;
+    }
+
+    // The environment a program of the product needs, with its settings in a folder of its own
+    // (the first start's question answered) that belongs to the program's user (the editor takes
+    // no folder of another user's).
+    std::vector<std::string> environment(const fs::path& home, int index = -1)
+    {
+        writeProductSettings(home);
+        const uid_t uid = index < 0 ? ::getuid() : limitedUid(index);
+        if (::chown(home.c_str(), uid, gid_t(uid)) != 0)
+            ADD_FAILURE() << "cannot give " << home << " to its user";
+        for (const auto& entry : fs::recursive_directory_iterator(home))
+            if (::lchown(entry.path().c_str(), uid, gid_t(uid)) != 0)
+                ADD_FAILURE() << "cannot give " << entry.path() << " to its user";
+        std::vector<std::string> env = {"XDG_DATA_HOME=" + home.string(), "XDG_CONFIG_HOME=" + home.string(),
+                                        "TMPDIR=" + home.string(), "LIBGL_ALWAYS_SOFTWARE=1"};
+        if (const char* display = std::getenv("DISPLAY"))
+            env.push_back(std::string("DISPLAY=") + display);
+        return env;
+    }
+
+    fs::path script(const fs::path& at, const std::vector<fs::path>& outputs)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            text += "SELECTIMAGE(" + std::to_string(i + 1) + ")\nWAITFORFINISH(240)\nSAVEFILEAS(\"" +
+                    outputs[i].string() + "\")\n";
+        text += "QUIT()\n";
+        std::ofstream(at) << text;
+        fs::permissions(at, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+        return at;
+    }
+
+    fs::path work;
+    int runs = 0;
+};
+
+// What a limited run must show: it ended in its time; with exit 0 its output is there with the
+// photograph's metadata, else it said which limit to raise and left no output.
+void worksOrSaysWhy(const LimitedResult& r, const fs::path& output, bool hasMetadata, rlim_t limit)
+{
+    ASSERT_TRUE(r.started) << "the limit could not be set up";
+    ASSERT_FALSE(r.timedOut) << "waits for good under ulimit -u " << limit << ":\n" << r.err;
+    if (r.status == 0) {
+        EXPECT_TRUE(fs::exists(output)) << r.err;
+        if (hasMetadata) {
+            EXPECT_TRUE(holdsMetadata(output)) << "written without its metadata:\n" << r.err;
+        }
+        return;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("ulimit -u"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(output));
+}
+
+// Works from a limit the programs are made for; below, works or says why.
+constexpr rlim_t kLimits[] = {3, 8, 16, 24, 48};
+constexpr rlim_t kWorksFrom = 24;
+
+} // namespace
+
+TEST_F(ProgramsShortOfThreads, TheScriptRunnerOnAShortPoolConvertsEveryPhotograph)
+{
+    const std::vector<std::string> photos = photographs();
+    for (const char* seam : {"1,2:product", "2,2:product", "5,2:product"}) {
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(std::string(seam) + ", run " + std::to_string(run));
+            const fs::path home = folder("short" + std::to_string(runs++));
+            std::vector<std::string> args = {ORU_SCRIPT_RUNNER, ""};
+            std::vector<fs::path> outputs;
+            for (int i = 0; i < 6; ++i) {
+                args.push_back(photos[std::size_t(i) % photos.size()]);
+                outputs.push_back(home / ("out" + std::to_string(i) + ".jpg"));
+            }
+            args[1] = script(home / "script.txt", outputs).string();
+            std::vector<std::string> env = environment(home);
+            env.push_back(std::string("LD_PRELOAD=") + ORU_TEST_REFUSED_THREADS_PRELOAD);
+            env.push_back(std::string("ORU_TEST_REFUSED_THREADS=") + seam);
+            // The seam comes before the sanitizer's runtime in the list of libraries.
+            env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+            const fs::path err = home / "err.txt";
+            const LimitedResult r = finishLimited(startLimited(args, 0, RLIM_INFINITY, err.string(), env),
+                                                  err.string(), 600);
+            ASSERT_FALSE(r.timedOut) << "waits for good:\n" << r.err;
+            EXPECT_EQ(r.status, 0) << r.err;
+            for (const fs::path& out : outputs)
+                EXPECT_TRUE(fs::exists(out)) << out << " not written:\n" << r.err;
+        }
+    }
+}
+
+TEST_F(ProgramsShortOfThreads, TheConversionUnderAProcessLimitWorksOrSaysWhy)
+{
+    if (!canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    const std::string photo = photographs()[0];
+    // A TIFF without any metadata.
+    const fs::path plain = folder("plain") / "plain.tif";
+    ASSERT_TRUE(e2e::writeGradient(plain.string(), 96, 64, imaging::PfRGB8));
+    fs::permissions(plain, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    int index = 0;
+    for (const rlim_t limit : kLimits) {
+        for (const bool withMetadata : {true, false}) {
+            SCOPED_TRACE("ulimit -u " + std::to_string(limit) + (withMetadata ? ", a photograph" : ", no metadata"));
+            const int user = index++;
+            const fs::path home = folder("convert" + std::to_string(user));
+            const fs::path out = home / (withMetadata ? "out.jpg" : "out.tif");
+            const std::vector<std::string> env = environment(home, user);
+            const LimitedResult r = runLimited({ORU_CONVERT_FILE, withMetadata ? photo : plain.string(), out.string()},
+                                               user, limit, (home / "err.txt").string(), env);
+            worksOrSaysWhy(r, out, withMetadata, limit);
+            if (limit >= kWorksFrom) {
+                EXPECT_EQ(r.status, 0) << r.err;
+            }
+        }
+    }
+}
+
+TEST_F(ProgramsShortOfThreads, APlaybackUnderAProcessLimitWorksOrSaysWhy)
+{
+    if (!canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    const std::string photo = photographs()[0];
+    int index = 16;
+    for (const rlim_t limit : kLimits) {
+        SCOPED_TRACE("ulimit -u " + std::to_string(limit));
+        const int user = index++;
+        const fs::path home = folder("play" + std::to_string(user));
+        const fs::path out = home / "out.jpg";
+        const std::vector<std::string> env = environment(home, user);
+        const LimitedResult r = runLimited({ORU_HOST, photo, out.string()}, user, limit, (home / "err.txt").string(), env);
+        worksOrSaysWhy(r, out, true, limit);
+        if (limit >= kWorksFrom) {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+}
+
+TEST_F(ProgramsShortOfThreads, TheScriptRunnerUnderAProcessLimitWorksOrSaysWhy)
+{
+    if (!canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    const std::string photo = photographs()[0];
+    int index = 32;
+    for (const rlim_t limit : kLimits) {
+        SCOPED_TRACE("ulimit -u " + std::to_string(limit));
+        const int user = index++;
+        const fs::path home = folder("script" + std::to_string(user));
+        const fs::path out = home / "out.jpg";
+        const std::string commands = script(home / "script.txt", {out}).string();
+        const std::vector<std::string> env = environment(home, user);
+        const LimitedResult r =
+            runLimited({ORU_SCRIPT_RUNNER, commands, photo}, user, limit, (home / "err.txt").string(), env, 300);
+        worksOrSaysWhy(r, out, true, limit);
+        if (limit >= kWorksFrom) {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+}
+
+// The editor inside the host program: Return (OK) pressed on its window until it ends; under a
+// limit it either writes the photograph or says why before it shows a window it could not paint.
+TEST_F(ProgramsShortOfThreads, TheEditorUnderAProcessLimitWorksOrSaysWhy)
+{
+    if (!canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X display";
+    const std::string photo = photographs()[0];
+    const auto topLevels = [display] {
+        std::vector<::Window> list;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &n) && children) {
+            list.assign(children, children + n);
+            XFree(children);
+        }
+        return list;
+    };
+    // The editor's window belongs to another process and may go at any request.
+    const XErrorHandler oldHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    int index = 48;
+    for (const rlim_t limit : kLimits) {
+        SCOPED_TRACE("ulimit -u " + std::to_string(limit));
+        const int user = index++;
+        const fs::path home = folder("editor" + std::to_string(user));
+        const fs::path out = home / "out.jpg";
+        const std::string err = (home / "err.txt").string();
+        const std::vector<std::string> env = environment(home, user);
+        const std::vector<::Window> before = topLevels();
+        const pid_t pid = startLimited({ORU_HOST, "--interactive", photo, out.string()}, user, limit, err, env);
+        ASSERT_GT(pid, 0);
+        // Until it ends, Return on its largest new window, in steps of its end's wait.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        for (;;) {
+            ::Window best = 0;
+            long bestArea = 0;
+            for (::Window w : topLevels()) {
+                XWindowAttributes a{};
+                if (std::find(before.begin(), before.end(), w) != before.end() ||
+                    !XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable)
+                    continue;
+                if (long(a.width) * a.height > bestArea) {
+                    best = w;
+                    bestArea = long(a.width) * a.height;
+                }
+            }
+            if (best) {
+                XSetInputFocus(display, best, RevertToParent, CurrentTime);
+                const KeyCode code = XKeysymToKeycode(display, XK_Return);
+                XTestFakeKeyEvent(display, code, True, CurrentTime);
+                XTestFakeKeyEvent(display, code, False, CurrentTime);
+                XSync(display, False);
+            }
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+                break;
+            if (std::chrono::steady_clock::now() > end)
+                break;
+            // Presses before the editor listens are lost: the next one comes with the next look.
+            const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+            pollfd p{pidfd, POLLIN, 0};
+            ::poll(&p, 1, 2000);
+            if (pidfd >= 0)
+                ::close(pidfd);
+        }
+        const LimitedResult r = finishLimited(pid, err, 1);
+        worksOrSaysWhy(r, out, true, limit);
+        if (limit >= kWorksFrom) {
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(oldHandler);
+    XCloseDisplay(display);
+}
+
+} // namespace programs_short_of_threads_test
+} // namespace oru::test

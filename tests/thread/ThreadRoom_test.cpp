@@ -1,0 +1,181 @@
+#include "thread/ThreadRoom.h"
+
+#include "support/LimitedRun.h"
+#include "thread/ClientThreadPool.h"
+#include "thread/Task.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+using namespace oru::thread;
+
+namespace ThreadRoom_test {
+namespace {
+
+struct Seen
+{
+    int own = -1; // the child's own threads (a sanitizer may run one of its own)
+    int room = -1;
+    int workers = -1;
+    int oob = -1;
+    int ran = -1;
+    int poolThreads = -1;  // the pool's threads once it ran both kinds of task
+    int startedAfter = -1; // threads the child could still start beside the pool
+    char limit[200] = {};
+    char refusal[300] = {};
+};
+
+int ownThreads()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
+// In the child: what the room is, what a pool of 8 takes of it, that it runs both kinds of task,
+// and how many threads still start beside it.
+Seen look()
+{
+    Seen s;
+    s.own = ownThreads();
+    s.room = threadRoom();
+    std::snprintf(s.limit, sizeof s.limit, "%s", threadRoomLimit().c_str());
+    ClientThreadPool pool(8, 0);
+    s.workers = pool.workerCount();
+    s.oob = pool.oobWorkerCount();
+    std::snprintf(s.refusal, sizeof s.refusal, "%s", pool.refusal().c_str());
+    TaskPtr ordinary = pool.submit([] {}, 0);
+    TaskPtr oob = pool.submit([] {}, Task::OOB);
+    s.ran = int(pool.wait(ordinary, 60) && pool.wait(oob, 60));
+    // Without an out-of-band worker of its own the pool starts one for the task, where room is.
+    s.poolThreads = pool.workerCount() + pool.oobWorkerCount();
+    std::vector<std::thread> more;
+    for (;;) {
+        try {
+            more.emplace_back([] { ::pause(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    s.startedAfter = int(more.size());
+    for (std::thread& t : more)
+        t.detach();
+    return s;
+}
+
+// ThreadSanitizer starts no thread in a child forked from a process with threads.
+#ifdef __SANITIZE_THREAD__
+constexpr bool kForkedChildrenStartThreads = false;
+#else
+constexpr bool kForkedChildrenStartThreads = true;
+#endif
+
+// Runs look() in a child that `enter` puts under its limit; false when that could not be done.
+template <class Enter> bool lookInChild(Enter enter, Seen& seen)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        if (!enter())
+            ::_exit(125);
+        const Seen s = look();
+        const bool written = ::write(pipeEnds[1], &s, sizeof s) == ssize_t(sizeof s);
+        // The detached threads and the pool go with the process.
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    const bool read = pid > 0 && ::read(pipeEnds[0], &seen, sizeof seen) == ssize_t(sizeof seen);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
+    return read;
+}
+
+} // namespace
+
+// The pool takes a third of the room the user's process limit leaves, out-of-band workers before
+// the last ordinary ones, and the rest of the room stays free for the program's other threads.
+TEST(ThreadRoom, ThePoolTakesAThirdOfTheRoomOfTheUsersLimit)
+{
+    if (!oru::test::canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    if (!kForkedChildrenStartThreads)
+        GTEST_SKIP() << "a forked child starts no thread under ThreadSanitizer";
+    // The room a limit leaves: the child's limit is that much above what it runs itself.
+    struct Case
+    {
+        int room, workers, oob;
+    };
+    int index = 0;
+    for (const Case c : {Case{3, 1, 0}, Case{9, 1, 2}, Case{21, 4, 3}, Case{99, 8, 3}}) {
+        SCOPED_TRACE("room " + std::to_string(c.room));
+        Seen s;
+        const uid_t uid = oru::test::limitedUid(index++);
+        ASSERT_TRUE(lookInChild([&] { return oru::test::becomeLimited(uid, rlim_t(c.room + ownThreads())); }, s));
+        // The child is all its user runs.
+        EXPECT_EQ(s.room, c.room);
+        EXPECT_EQ(std::string(s.limit), "the process limit (ulimit -u) of " + std::to_string(c.room + s.own));
+        EXPECT_EQ(s.workers, c.workers);
+        EXPECT_EQ(s.oob, c.oob);
+        EXPECT_EQ(s.ran, 1);
+        EXPECT_EQ(s.poolThreads, c.workers + std::max(c.oob, 1));
+        EXPECT_EQ(s.startedAfter, s.room - s.poolThreads);
+        const bool full = c.workers == 8 && c.oob == 3;
+        EXPECT_EQ(std::string(s.refusal).empty(), full) << s.refusal;
+        if (!full) {
+            EXPECT_NE(std::string(s.refusal).find("ulimit -u"), std::string::npos) << s.refusal;
+        }
+    }
+}
+
+// A container's limit is its control group's pids.max, which counts threads too, root's as well.
+TEST(ThreadRoom, FollowsTheControlGroupsLimit)
+{
+    const std::string controller = "/sys/fs/cgroup/pids";
+    struct stat st{};
+    if (::stat(controller.c_str(), &st) != 0 || ::access(controller.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no writable pids controller of cgroup v1 here";
+    if (!kForkedChildrenStartThreads)
+        GTEST_SKIP() << "a forked child starts no thread under ThreadSanitizer";
+    const std::string group = controller + "/oru_thread_room_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(group.c_str(), 0755), 0) << std::strerror(errno);
+    std::ofstream(group + "/pids.max") << 30;
+    Seen s;
+    const bool seen = lookInChild(
+        [&] {
+            std::ofstream procs(group + "/cgroup.procs");
+            procs << ::getpid();
+            procs.close();
+            return bool(procs);
+        },
+        s);
+    ::rmdir(group.c_str());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(s.room, 30 - s.own);
+    EXPECT_EQ(std::string(s.limit), "the control group's limit (pids.max) of 30");
+    EXPECT_EQ(s.workers + s.oob, s.room / 3);
+    EXPECT_EQ(s.ran, 1);
+    EXPECT_EQ(s.startedAfter, s.room - s.poolThreads);
+}
+
+} // namespace ThreadRoom_test
