@@ -18,6 +18,7 @@ namespace native_texts_test {
 using namespace oru;
 using oru::test::Bytes;
 using oru::test::TiffBuilder;
+using oru::imgio::Metadata;
 
 namespace {
 
