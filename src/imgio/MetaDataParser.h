@@ -213,7 +213,8 @@ public:
 
     // Readers; offsets are positions relative to the data cursor.
     int readJpegSegments(const binary_parse::ByteArrayCursor& data, uint64_t start);
-    // The EXIF block of `size` bytes at `start`, from its "Exif\0\0" on.
+    // The EXIF block of `size` bytes at `start`, from its "Exif\0\0" on. A damaged block keeps what
+    // lies before the damage and names the rest, so the read goes on (0).
     int readExifBlock(const binary_parse::ByteArrayCursor& data, uint64_t start, uint64_t size);
     int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset);
     int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset);
@@ -244,9 +245,12 @@ private:
                                uint64_t limit, std::vector<TiffDirectory>& out);
     int readEntry(const binary_parse::ByteArrayCursor& data, uint64_t dirPos, uint32_t j, int kind, int& level,
                   uint64_t limit, TiffDirectory& dir);
-    // A TIFF's damaged EXIF, GPS or interoperability directory `name`, whose walk ended with `code`
-    // after reading `read`: what went is named and the walk goes on (true), or the code ends it.
+    // A damaged EXIF, GPS or interoperability directory `name` of a TIFF or an EXIF block, whose walk
+    // ended with `code` after reading `read`: what went is named and the walk goes on (true), or the
+    // code ends it.
     bool keepDamagedDirectory(int code, const char* name, const std::vector<TiffDirectory>& read);
+    // An EXIF block whose walk ended with `code` after reading `read`: what went, named.
+    void noteDamagedExifBlock(int code, const std::vector<TiffDirectory>& read);
     int updateImageSlot(const binary_parse::ByteArrayCursor& data, const binary_parse::ByteArrayCursor& value,
                         ImageSlot& slot, uint32_t tag, uint32_t type, uint32_t count, uint32_t size,
                         uint32_t valueField, bool& goOn);
@@ -324,9 +328,11 @@ private:
     uint64_t _valueBytesRead = 0;
     uint64_t _valueBudget = 0;
     uint64_t _droppedEntries = 0;
-    // A TIFF's damaged directories the read went on past; those past the first few are only counted.
+    // Damaged directories the read went on past; those past the first few are only counted.
     static constexpr uint64_t kNamedDamagedDirectories = 4;
     uint64_t _damagedDirectories = 0;
+    // An EXIF block is being read (a JPEG's segment, a PNG's chunk), not a TIFF's own directories.
+    bool _inExifBlock = false;
     uint64_t _makerNoteOffset = 0;
     std::vector<uint8_t> _jpegIccProfile;
     std::vector<ImageSlot> _imageSlots;

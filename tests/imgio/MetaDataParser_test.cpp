@@ -759,10 +759,10 @@ TEST_F(MetaDataParserTest, ATiffsPositionIsItsExifBlocksWhateverItsPacketSays)
 }
 
 // A TIFF's damaged interoperability, GPS or Exif directory costs what it holds from the damage on,
-// in whole groups, and the read goes on in the directory that points at it; a JPEG's EXIF block,
-// one segment, goes from the damage on. A time whose date lay past the damage goes with it, never
-// to be written on a day of nothing; a file that repeats a pointer to nothing is named in a few
-// words, and every directory is still read once.
+// in whole groups, and the read goes on in the directory that points at it, as it does in a JPEG's
+// EXIF block. A time whose date lay past the damage goes with it, never to be written on a day of
+// nothing; a file that repeats a pointer to nothing is named in a few words, and every directory is
+// still read once.
 TEST_F(MetaDataParserTest, ADamagedDirectoryOfATiffCostsWhatItHoldsFromTheDamageOn)
 {
     constexpr uint32_t kPastTheEnd = 0x7FFFFF00;
@@ -832,7 +832,7 @@ TEST_F(MetaDataParserTest, ADamagedDirectoryOfATiffCostsWhatItHoldsFromTheDamage
          gpsTiff(true),
          {"tiff:Make", "exif:GPSLatitude", "exif:GPSLongitude"},
          {"exif:GPSTimeStamp", "exif:GPSMapDatum"},
-         "what the EXIF block holds from where it is damaged on (in its GPS directory " + gpsWords +
+         "what the GPS directory of its EXIF block holds from where it is damaged on (" + gpsWords +
              "); the GPS time, as its date cannot be read"},
         {"an interoperability directory damaged in the Exif directory",
          interoperabilityTiff(),
@@ -858,3 +858,4 @@ TEST_F(MetaDataParserTest, ADamagedDirectoryOfATiffCostsWhatItHoldsFromTheDamage
         EXPECT_FALSE(p.leftOutOnlyByBounds());
     }
 }
+
