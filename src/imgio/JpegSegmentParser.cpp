@@ -222,8 +222,12 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
         }
         else if (marker == kMarkerImageResources)
         {
-            if (int x = readResourceBlocks(data, a + 18))
-                return x;
+            const uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);
+            if (r)
+                return ParseTruncated;
+            // The resources follow the segment's 14-byte signature and end with the segment.
+            if (readResourceBlocks(data, a + 18, length >= 16 ? length - 16u : 0) != 0)
+                _lost.push_back("what its image resources hold from where they run past the end of the file");
         }
         uint64_t next = a + 2;
         if (marker != kMarkerStartOfImage)

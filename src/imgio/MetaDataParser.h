@@ -216,8 +216,18 @@ public:
     // The EXIF block of `size` bytes at `start`, from its "Exif\0\0" on. A damaged block keeps what
     // lies before the damage and names the rest, so the read goes on (0).
     int readExifBlock(const binary_parse::ByteArrayCursor& data, uint64_t start, uint64_t size);
-    int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset);
-    int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset);
+    // Resources of a block of `size` bytes (to the end of the data when unbounded); an IPTC record
+    // among them is read within its resource.
+    static constexpr uint64_t kToTheEnd = ~uint64_t(0);
+    int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset,
+                           uint64_t size = kToTheEnd);
+    // The datasets of an IPTC record of `size` bytes; a dataset that runs past the record ends the
+    // read with ParseTruncated, what came before it stored.
+    int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset,
+                         uint64_t size = kToTheEnd);
+    // The same for a file's record: a damaged one keeps the datasets before the damage and names the
+    // rest, so the read goes on (0).
+    int readIptcRecord(const binary_parse::ByteArrayCursor& data, uint64_t offset, uint64_t size);
     int readXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
     // The extended XMP packet of a JPEG, from the parts its segments gave: joined and read, or named
     // in what the read left out; the main packet is kept either way.
@@ -333,6 +343,10 @@ private:
     uint64_t _damagedDirectories = 0;
     // An EXIF block is being read (a JPEG's segment, a PNG's chunk), not a TIFF's own directories.
     bool _inExifBlock = false;
+    // Where and why an IPTC record's read failed, in words; kIptcPastTheEnd for a record that lies
+    // past the data.
+    static constexpr char kIptcPastTheEnd[] = "past the end";
+    std::string _iptcDamage;
     uint64_t _makerNoteOffset = 0;
     std::vector<uint8_t> _jpegIccProfile;
     std::vector<ImageSlot> _imageSlots;

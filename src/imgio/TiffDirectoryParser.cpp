@@ -305,9 +305,11 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         return readEmbeddedXmpPacket(data, position, size);
     }
     case kTagIptc:
-        return readIptcDatasets(data, valueField);
+        return readIptcRecord(data, valueField, size);
     case kTagImageResources:
-        return readResourceBlocks(data, valueField);
+        if (readResourceBlocks(data, valueField, size) != 0)
+            _lost.push_back("what its image resources hold from where they run past the end of the file");
+        return 0;
     case kTagCfaRepeatPatternSize:
     {
         int x = _properties.addTagValue("exif:CFAPattern/exif:Columns", vc, int(type), 1, _bigEndian, 0);

@@ -1,7 +1,7 @@
 // A photograph's values through the conversion program into every output format: a GPS position
 // given twice or in a phone's form, EXIF and IPTC texts that hold control characters, a damaged
-// EXIF block or TIFF directory and an XMP thumbnail past a JPEG segment. Inputs are small gradients
-// tagged here, by exiftool or by hand, and read back by exiftool.
+// EXIF block, TIFF directory or IPTC record and an XMP thumbnail past a JPEG segment. Inputs are
+// small gradients tagged here, by exiftool or by hand, and read back by exiftool.
 
 #include <gtest/gtest.h>
 
@@ -597,6 +597,79 @@ TEST_F(ConvertFileMetadataValues, ADamagedDirectoryOfAnExifBlockCostsOnlyWhatItH
                 EXPECT_EQ(err.find("note: ", err.find("note: ") + 1), std::string::npos)
                     << "one note: " << err;
             }
+        }
+    }
+}
+
+// A damaged IPTC record, a dataset longer than the record in a JPEG or a TIFF, costs its datasets
+// from the damage on: the keywords before it, the EXIF block and the XMP packet stay, and the note
+// says where and why. The long dataset once took the bytes after it as its text and the datasets
+// after it without a word.
+TEST_F(ConvertFileMetadataValues, ADamagedIptcRecordCostsOnlyItsDatasetsFromTheDamageOn)
+{
+    const std::vector<std::string> tagged = {
+        "-Make=Phone",     "-ExifIFD:ExposureTime=1/250", "-IPTC:Keywords=harbour", "-IPTC:Keywords=dusk",
+        "-IPTC:City=Town", "-IPTC:Headline=Head",         "-XMP-dc:Title=Dusk",     "-XMP-xmp:Rating=4"};
+    const std::map<std::string, std::vector<std::string>> fields = {
+        {"Make", {"Make"}},     {"ExposureTime", {"ExposureTime"}}, {"Keywords", {"Keywords", "Subject"}},
+        {"City", {"City"}},     {"Headline", {"Headline"}},         {"Title", {"Title"}},
+        {"Rating", {"Rating"}},
+    };
+    const std::string jpeg = input("sound.jpg", tagged), tiff = input("sound.tif", tagged);
+    // City's length, from 4 to 1028, past the end of its record.
+    auto longCity = [](std::string f) {
+        const size_t city = f.find(std::string("\x1C\x02\x5A\x00\x04Town", 9));
+        if (city != std::string::npos)
+            f[city + 3] = 4;
+        return f;
+    };
+    const std::string cityWords =
+        "what its IPTC record holds from where it is damaged on (at photoshop:City: its value runs past the "
+        "end of the record)";
+    const struct
+    {
+        const char* what;
+        std::string file, original;
+        std::vector<std::string> gone;
+        std::string words;
+    } cases[] = {
+        {"a JPEG's dataset longer than its record",
+         longCity(e2e::readWholeFile(jpeg)),
+         jpeg,
+         {"City", "Headline"},
+         cityWords},
+        {"a TIFF's dataset longer than its record",
+         longCity(e2e::readWholeFile(tiff)),
+         tiff,
+         {"City", "Headline"},
+         cityWords},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ASSERT_NE(c.file, e2e::readWholeFile(c.original)) << c.what << ": nothing to damage";
+        const std::string in = file("iptc" + std::to_string(n++) + c.original.substr(c.original.size() - 4));
+        std::ofstream(in, std::ios::binary) << c.file;
+        for (const char* out : kOutputs) {
+            SCOPED_TRACE(std::string(c.what) + " -> " + out);
+            std::string err;
+            const std::string written = convert(in, out, &err);
+            std::set<std::string> names;
+            for (const auto& [tag, value] : tags(written, {"-all"}))
+                if (tag.compare(0, 10, "Composite:") != 0)
+                    names.insert(tag.substr(tag.find(':') + 1));
+            for (const auto& [field, aliases] : fields) {
+                bool found = false;
+                for (const std::string& tag : aliases)
+                    found = found || names.count(tag) != 0;
+                const bool gone = std::find(c.gone.begin(), c.gone.end(), field) != c.gone.end();
+                EXPECT_EQ(found, !gone) << field;
+            }
+            const auto all = tags(written, {"-IPTC:Keywords", "-XMP-dc:Subject"});
+            for (const auto& [tag, value] : all)
+                EXPECT_EQ(value, "harbour, dusk") << tag;
+            const std::string note = "note: the metadata of " + in + " is carried without what follows: ";
+            EXPECT_NE(err.find(note + c.words), std::string::npos) << err;
+            EXPECT_EQ(err.find("note: ", err.find("note: ") + 1), std::string::npos) << "one note: " << err;
         }
     }
 }
