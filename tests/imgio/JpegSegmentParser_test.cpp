@@ -315,9 +315,10 @@ namespace jpeg_segment_parser_test {
 // An EXIF block's Exif, GPS and first directories each cost what they hold from their damage on, in
 // a JPEG's segment and in a PNG's block alike: a damaged Exif directory keeps the GPS directory
 // after it, and damage in the first directory keeps its tags and the directories whose pointers came
-// before it, also where the data ends inside it. A JPEG's block once went from the damage on, the
-// GPS position after a damaged Exif directory with it, and all of it where the data ended inside
-// the first directory; a PNG's block went whole.
+// before it, also where the data ends inside it; the note names the directory. A JPEG's block once
+// went from the damage on, the GPS position after a damaged Exif directory with it, and all of it
+// where the data ended inside the first directory; a PNG's block went whole; damage in the second
+// directory was said to be in the first.
 TEST(JpegSegmentParserTest, ADamagedDirectoryOfAnExifBlockCostsWhatItHoldsFromTheDamageOn)
 {
     constexpr uint32_t kPastTheEnd = 0x7FFFFF00;
@@ -334,6 +335,9 @@ TEST(JpegSegmentParserTest, ADamagedDirectoryOfAnExifBlockCostsWhatItHoldsFromTh
                                        {34665, 4, 1, t.u32({exif})},
                                        {34853, 4, 1, t.u32({gps})},
                                        {50735, 2, 6, TiffBuilder::ascii("12345")}});
+    // A second directory, as a thumbnail's would be, with one value.
+    const uint32_t ifd1 = t.directory({{282, 5, 1, t.u32({72, 1})}});
+    t.link(2, ifd1);
     t.patch(4, ifd0);
     const std::vector<uint8_t> sound = t.bytes().data();
     auto entry = [](uint32_t dir, uint32_t j) { return size_t(dir) + 2 + 12 * j; };
@@ -370,6 +374,12 @@ TEST(JpegSegmentParserTest, ADamagedDirectoryOfAnExifBlockCostsWhatItHoldsFromTh
          false,
          {"aux:SerialNumber"},
          inTheFirst + "aux:SerialNumber: it ends before a directory or a value it points at)"},
+        {"the second directory at a value past the end",
+         patched(entry(ifd1, 0) + 8, kPastTheEnd),
+         false,
+         {},
+         "what the EXIF block holds from where it is damaged on (in its second directory at tiff:XResolution: "
+         "it ends before a directory or a value it points at)"},
         {"the data ending inside the first directory",
          cut,
          true,
