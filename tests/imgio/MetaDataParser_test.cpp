@@ -963,4 +963,15 @@ TEST_F(MetaDataParserTest, ADamagedIptcRecordCostsItsDatasetsFromTheDamageOn)
         }
         EXPECT_EQ(p.leftOut(), c.leftOut);
     }
+
+    // A sound TIFF whose image resources, the record in them, are the last bytes of the file: the
+    // resources end with their tag's value, no damage. They once cost all the metadata.
+    Bytes resources(true);
+    resources.text("8BIM").u16(1028).u16(0).u32(uint32_t(record.size())).append(record);
+    TiffBuilder t(true);
+    t.directory({{271, 2, 4, TiffBuilder::ascii("Gul")}, {34377, 7, uint32_t(resources.size()), resources.data()}});
+    EXPECT_EQ(parse(t.bytes().data()), 0);
+    EXPECT_EQ(value("tiff:Make"), "Gul");
+    EXPECT_EQ(value("photoshop:Headline"), "Head");
+    EXPECT_EQ(parser.leftOut(), "");
 }
