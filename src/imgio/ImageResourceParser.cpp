@@ -4,6 +4,7 @@
 
 #include "imgio/MetadataFormat.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -26,11 +27,17 @@ bool isRepeatableDataset(const std::string& name)
 
 } // namespace
 
-int MetaDataParser::readResourceBlocks(const ByteArrayCursor& data, uint64_t offset)
+int MetaDataParser::readResourceBlocks(const ByteArrayCursor& data, uint64_t offset, uint64_t blockSize)
 {
+    const uint64_t end =
+        blockSize == kToTheEnd || offset + blockSize < offset ? kToTheEnd : offset + blockSize;
     uint64_t a = offset;
     for (;;)
     {
+        // A block with its bounds ends with them: what is left is too short for a resource's head
+        // (the fill byte after an odd resource, padding).
+        if (end != kToTheEnd && (a >= end || end - a < 12))
+            return 0;
         ByteArrayCursor sig = data + a;
         if (sig.compareText("8BIM") != 0)
         {
@@ -50,8 +57,9 @@ int MetaDataParser::readResourceBlocks(const ByteArrayCursor& data, uint64_t off
             return 0;
         if (id == kResourceIptc)
         {
-            if (int x = readIptcDatasets(data, a + 12))
-                return x;
+            // The record is its resource's data, and no more of the block than it holds.
+            const uint64_t left = end == kToTheEnd ? kToTheEnd : end > a + 12 ? end - (a + 12) : 0;
+            readIptcRecord(data, a + 12, std::min<uint64_t>(size, left));
         }
         else if (id == kResourceThumbnail)
         {
@@ -65,11 +73,32 @@ int MetaDataParser::readResourceBlocks(const ByteArrayCursor& data, uint64_t off
     }
 }
 
-int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
+int MetaDataParser::readIptcRecord(const ByteArrayCursor& data, uint64_t offset, uint64_t size)
+{
+    _iptcDamage.clear();
+    const int r = readIptcDatasets(data, offset, size);
+    if (r == 0)
+        return 0;
+    // A damaged record costs the datasets from the damage on, never the file's other blocks.
+    if (_iptcDamage.empty())
+        _iptcDamage = parseResultInWords(r);
+    _lost.push_back(_iptcDamage == kIptcPastTheEnd
+                        ? "its IPTC record, as it lies past the end of the file"
+                        : "what its IPTC record holds from where it is damaged on (" + _iptcDamage + ")");
+    _iptcDamage.clear();
+    return 0;
+}
+
+int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o, uint64_t size)
 {
     ByteArrayCursor base = data + o;
-    if (!base.ok())
+    if (!base.ok()) {
+        _iptcDamage = kIptcPastTheEnd;
         return ParseTruncated;
+    }
+    // Nothing is read past the record, whatever a dataset's length says.
+    if (size != kToTheEnd)
+        base = base.subCursor(0, std::min(size, base.bytesLeft()));
     uint64_t p = 0;
     // Names this record has set: a repeated keyword, by-line or category adds to the list, while a
     // name set earlier by EXIF or XMP keeps that value.
@@ -107,14 +136,30 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
         uint16_t length = parseU16(base + (p + 3), true, &r);
         if (r) {
             storeLists();
+            _iptcDamage = "it ends inside the head of a dataset";
             return ParseTruncated;
         }
         const std::string name = _datasetTable[key].name;
+        auto at = [&name, key]() {
+            return "at " +
+                   (name.empty() ? "dataset " + std::to_string(key >> 8) + ":" + std::to_string(key & 0xFF)
+                                 : name) +
+                   ": ";
+        };
+        // A value cut by the record's end would be a wrong text, and where the next dataset begins is
+        // lost with it.
+        const ByteArrayCursor value = base + (p + 5);
+        if (!value.ok() || value.bytesLeft() < length) {
+            storeLists();
+            _iptcDamage = at() + "its value runs past the end of the record";
+            return ParseTruncated;
+        }
         if (own.count(name) && isRepeatableDataset(name)) {
             // One more item of a list this record began: converted on its own, then appended.
             MetaData item;
-            if (int x = item.addTagValue(name, base + (p + 5), 2, length, true, 0)) {
+            if (int x = item.addTagValue(name, value, 2, length, true, 0)) {
                 storeLists();
+                _iptcDamage = at() + parseResultInWords(x);
                 return x;
             }
             std::string added;
@@ -138,10 +183,14 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o)
             // A camera's placeholder caption or a blank text read before yields to the user's text.
             const std::string text = it == stored.end() ? std::string() : it->second.joined();
             if (it == stored.end() || text.empty() || isPlaceholderText(text)) {
-                const PropertyValue before = it == stored.end() ? PropertyValue() : it->second;
+                const bool had = it != stored.end();
+                const PropertyValue before = had ? it->second : PropertyValue();
                 _properties.removeValue(name);
-                if (int x = _properties.addTagValue(name, base + (p + 5), 2, length, true, 0)) {
+                if (int x = _properties.addTagValue(name, value, 2, length, true, 0)) {
+                    if (had)
+                        _properties.store(name, before);
                     storeLists();
+                    _iptcDamage = at() + parseResultInWords(x);
                     return x;
                 }
                 std::string added;

@@ -89,23 +89,48 @@ std::vector<uint64_t> MetaDataParser::exifContinuations(const ByteArrayCursor& d
 
 int MetaDataParser::readExifBlock(const ByteArrayCursor& data, uint64_t start, uint64_t size)
 {
-    bool remembered = _bigEndian;
-    ByteArrayCursor bom = data + (start + 6);
-    if (bom.bytesLeft() < 2)
-        return ParseNoData;
-    _bigEndian = !(bom.byteAt(0) == 'I' && bom.byteAt(1) == 'I');
-    int r = 0;
-    uint32_t ifd0 = parseU32(data + (start + 10), _bigEndian, &r);
-    if (r)
-        return r;
-    // Offsets in the block count from its TIFF header.
-    _baseOffset = start + 6;
-    std::vector<TiffDirectory> discarded;
-    uint64_t limit = size >= 6 ? size - 6u : 0;
-    if (int w = readDirectoryChain(data, ifd0, kKindExif, limit, discarded))
-        return w;
+    const bool remembered = _bigEndian;
+    std::vector<TiffDirectory> read;
+    bool header = true;
+    auto walk = [&]() -> int {
+        ByteArrayCursor bom = data + (start + 6);
+        if (bom.bytesLeft() < 2)
+            return ParseNoData;
+        _bigEndian = !(bom.byteAt(0) == 'I' && bom.byteAt(1) == 'I');
+        int r = 0;
+        uint32_t ifd0 = parseU32(data + (start + 10), _bigEndian, &r);
+        if (r)
+            return r;
+        // Offsets in the block count from its TIFF header.
+        _baseOffset = start + 6;
+        const uint64_t limit = size >= 6 ? size - 6u : 0;
+        header = false;
+        return readDirectoryChain(data, ifd0, kKindExif, limit, read);
+    };
+    _inExifBlock = true;
+    const int w = walk();
+    _inExifBlock = false;
     _bigEndian = remembered;
+    // A damaged block costs what it holds past the damage, never the file's other blocks.
+    if (w != 0 && header)
+        _lost.push_back("the EXIF block, as it ends inside its header");
+    else if (w != 0)
+        noteDamagedExifBlock(w, read);
     return 0;
+}
+
+void MetaDataParser::noteDamagedExifBlock(int code, const std::vector<TiffDirectory>& read)
+{
+    const bool atAnEntry = _damage.code == code;
+    const bool nothingRead = read.size() <= 1 && (read.empty() || read[0].tagOrder().empty());
+    if (!atAnEntry && nothingRead)
+        _lost.push_back("the EXIF block, as " + parseResultInWords(code));
+    else
+        _lost.push_back("what the EXIF block holds from where it is damaged on (" + damageInWords(code) +
+                        ")");
+    if (atAnEntry && std::string(_damage.directory) == kGpsDirectoryName)
+        _properties.dropGpsTimeWithoutDate();
+    _damage = Damage();
 }
 
 // ---- JPEG segments, resource blocks, IPTC, XMP ----
@@ -132,10 +157,8 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                 const uint64_t size = length >= 2 ? length - 2u : 0;
                 uint64_t last = a;
                 const std::vector<uint64_t> more = exifContinuations(data, a, last);
-                const bool order = _bigEndian;
-                int w = 0;
                 if (more.empty()) {
-                    w = readExifBlock(data, a + 4, size);
+                    readExifBlock(data, a + 4, size);
                 } else {
                     // A block past one segment's 64 KB goes on in the APP1 "Exif" segments after it,
                     // each without a header of its own.
@@ -147,18 +170,8 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                     }
                     _joinedBlocks.push_back(std::make_unique<std::vector<uint8_t>>(std::move(whole)));
                     const std::vector<uint8_t>& block = *_joinedBlocks.back();
-                    w = readExifBlock(ByteArrayCursor(block.data(), block.size()), 0, block.size());
+                    readExifBlock(ByteArrayCursor(block.data(), block.size()), 0, block.size());
                     a = last;
-                }
-                // A damaged block costs what it holds past the damage, never the file's other
-                // segments: its own length says where the next one begins.
-                if (w != 0) {
-                    _bigEndian = order;
-                    _lost.push_back("what the EXIF block holds from where it is damaged on (" +
-                                    damageInWords(w) + ")");
-                    if (_damage.code == w && std::string(_damage.directory) == kGpsDirectoryName)
-                        _properties.dropGpsTimeWithoutDate();
-                    _damage = Damage();
                 }
             } else if (isExtendedXmpSegment(data + (a + 4))) {
                 uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);
@@ -209,8 +222,12 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
         }
         else if (marker == kMarkerImageResources)
         {
-            if (int x = readResourceBlocks(data, a + 18))
-                return x;
+            const uint16_t length = parseU16(data + (a + 2), _bigEndian, &r);
+            if (r)
+                return ParseTruncated;
+            // The resources follow the segment's 14-byte signature and end with the segment.
+            if (readResourceBlocks(data, a + 18, length >= 16 ? length - 16u : 0) != 0)
+                _lost.push_back("what its image resources hold from where they run past the end of the file");
         }
         uint64_t next = a + 2;
         if (marker != kMarkerStartOfImage)

@@ -213,10 +213,21 @@ public:
 
     // Readers; offsets are positions relative to the data cursor.
     int readJpegSegments(const binary_parse::ByteArrayCursor& data, uint64_t start);
-    // The EXIF block of `size` bytes at `start`, from its "Exif\0\0" on.
+    // The EXIF block of `size` bytes at `start`, from its "Exif\0\0" on. A damaged block keeps what
+    // lies before the damage and names the rest, so the read goes on (0).
     int readExifBlock(const binary_parse::ByteArrayCursor& data, uint64_t start, uint64_t size);
-    int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset);
-    int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset);
+    // Resources of a block of `size` bytes (to the end of the data when unbounded); an IPTC record
+    // among them is read within its resource.
+    static constexpr uint64_t kToTheEnd = ~uint64_t(0);
+    int readResourceBlocks(const binary_parse::ByteArrayCursor& data, uint64_t offset,
+                           uint64_t size = kToTheEnd);
+    // The datasets of an IPTC record of `size` bytes; a dataset that runs past the record ends the
+    // read with ParseTruncated, what came before it stored.
+    int readIptcDatasets(const binary_parse::ByteArrayCursor& data, uint64_t offset,
+                         uint64_t size = kToTheEnd);
+    // The same for a file's record: a damaged one keeps the datasets before the damage and names the
+    // rest, so the read goes on (0).
+    int readIptcRecord(const binary_parse::ByteArrayCursor& data, uint64_t offset, uint64_t size);
     int readXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
     // The extended XMP packet of a JPEG, from the parts its segments gave: joined and read, or named
     // in what the read left out; the main packet is kept either way.
@@ -244,9 +255,12 @@ private:
                                uint64_t limit, std::vector<TiffDirectory>& out);
     int readEntry(const binary_parse::ByteArrayCursor& data, uint64_t dirPos, uint32_t j, int kind, int& level,
                   uint64_t limit, TiffDirectory& dir);
-    // A TIFF's damaged EXIF, GPS or interoperability directory `name`, whose walk ended with `code`
-    // after reading `read`: what went is named and the walk goes on (true), or the code ends it.
+    // A damaged EXIF, GPS or interoperability directory `name` of a TIFF or an EXIF block, whose walk
+    // ended with `code` after reading `read`: what went is named and the walk goes on (true), or the
+    // code ends it.
     bool keepDamagedDirectory(int code, const char* name, const std::vector<TiffDirectory>& read);
+    // An EXIF block whose walk ended with `code` after reading `read`: what went, named.
+    void noteDamagedExifBlock(int code, const std::vector<TiffDirectory>& read);
     int updateImageSlot(const binary_parse::ByteArrayCursor& data, const binary_parse::ByteArrayCursor& value,
                         ImageSlot& slot, uint32_t tag, uint32_t type, uint32_t count, uint32_t size,
                         uint32_t valueField, bool& goOn);
@@ -324,9 +338,15 @@ private:
     uint64_t _valueBytesRead = 0;
     uint64_t _valueBudget = 0;
     uint64_t _droppedEntries = 0;
-    // A TIFF's damaged directories the read went on past; those past the first few are only counted.
+    // Damaged directories the read went on past; those past the first few are only counted.
     static constexpr uint64_t kNamedDamagedDirectories = 4;
     uint64_t _damagedDirectories = 0;
+    // An EXIF block is being read (a JPEG's segment, a PNG's chunk), not a TIFF's own directories.
+    bool _inExifBlock = false;
+    // Where and why an IPTC record's read failed, in words; kIptcPastTheEnd for a record that lies
+    // past the data.
+    static constexpr char kIptcPastTheEnd[] = "past the end";
+    std::string _iptcDamage;
     uint64_t _makerNoteOffset = 0;
     std::vector<uint8_t> _jpegIccProfile;
     std::vector<ImageSlot> _imageSlots;

@@ -45,10 +45,21 @@ int MetaDataParser::readDirectoryChainImpl(const ByteArrayCursor& data, uint64_t
     out.clear();
     if (offset == 0)
         return 0;
+    // The main chain's directories are named by their place, for a note on damage in one.
+    static const char* const kChainNames[] = {"first directory", "second directory", "third directory"};
+    struct Restore
+    {
+        const char*& name;
+        const char* const was;
+        ~Restore() { name = was; }
+    } const restore{_directoryName, _directoryName};
+    const bool mainChain = std::string(_directoryName) == kChainNames[0];
     for (;;)
     {
         out.emplace_back();
         size_t dirIndex = out.size() - 1;
+        if (mainChain)
+            _directoryName = dirIndex < 3 ? kChainNames[dirIndex] : "directory past its third";
         out[dirIndex].setBigEndian(_bigEndian);
         out[dirIndex].setData(data);
         uint64_t dirPos = offset + _baseOffset;
@@ -64,15 +75,21 @@ int MetaDataParser::readDirectoryChainImpl(const ByteArrayCursor& data, uint64_t
         int level = kind;
         if (_fileType == FileJpeg)
         {
+            // From an entry that is not there whole on, the entries are the damage the walk below
+            // names; those before it are read. A later directory of the chain, which may be the
+            // thumbnail's and so no photograph's, goes whole.
             for (uint32_t j = 0; j < n; ++j)
             {
                 uint16_t tag = parseU16(data + (dirPos + 2 + 12 * uint64_t(j)), _bigEndian, &r);
-                parseU32(data + (dirPos + 2 + 12 * uint64_t(j) + 8), _bigEndian, &r); // the whole entry must be there
-                if (r)
+                parseU32(data + (dirPos + 2 + 12 * uint64_t(j) + 8), _bigEndian, &r); // the whole entry
+                if (r && dirIndex != 0)
                     return ParseTruncated;
+                if (r)
+                    break;
                 if (tag == kTagJpegThumbnailOffset)
                     kind = kKindJpegThumbnail;
             }
+            r = 0;
         }
         for (uint32_t j = 0; j < n; ++j)
         {
@@ -288,9 +305,11 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         return readEmbeddedXmpPacket(data, position, size);
     }
     case kTagIptc:
-        return readIptcDatasets(data, valueField);
+        return readIptcRecord(data, valueField, size);
     case kTagImageResources:
-        return readResourceBlocks(data, valueField);
+        if (readResourceBlocks(data, valueField, size) != 0)
+            _lost.push_back("what its image resources hold from where they run past the end of the file");
+        return 0;
     case kTagCfaRepeatPatternSize:
     {
         int x = _properties.addTagValue("exif:CFAPattern/exif:Columns", vc, int(type), 1, _bigEndian, 0);
@@ -329,14 +348,16 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
 
 bool MetaDataParser::keepDamagedDirectory(int code, const char* name, const std::vector<TiffDirectory>& read)
 {
-    // A TIFF's EXIF, GPS and interoperability directories each lie apart in the file: a damaged one
-    // costs what it holds from the damage on, never the directory that points at it, nor the XMP
-    // packet and IPTC record the file keeps in tags of its own. A JPEG's EXIF block is one segment,
-    // and goes from the damage on as a whole.
-    if (_fileType != FileTiff && _fileType != FileTiffVariant && _fileType != FileOrf)
+    // The EXIF, GPS and interoperability directories of a TIFF or an EXIF block each lie apart: a
+    // damaged one costs what it holds from the damage on, never the directory that points at it, nor
+    // the directories after it, the XMP packet and the IPTC record.
+    if (_fileType != FileTiff && _fileType != FileTiffVariant && _fileType != FileOrf && !_inExifBlock)
         return false;
-    const std::string directory = name;
-    if (directory == kGpsDirectoryName)
+    const std::string directory =
+        _inExifBlock ? std::string("the ") + name + " of its EXIF block" : std::string("its ") + name;
+    // A PNG's EXIF block is all the data there is.
+    const char* const end = _fileType == FileExif ? "the block" : "the file";
+    if (std::string(name) == kGpsDirectoryName)
         _properties.dropGpsTimeWithoutDate();
     const bool atAnEntry = _damage.code == code;
     const std::string words = damageInWords(code, name);
@@ -346,11 +367,11 @@ bool MetaDataParser::keepDamagedDirectory(int code, const char* name, const std:
         return true;
     const bool unread = read.size() <= 1 && (read.empty() || read[0].tagOrder().empty());
     if (!atAnEntry && unread)
-        _lost.push_back("its " + directory + ", as " +
-                        (code == ParseLoop ? "its place is that of a directory read already"
-                                           : "it lies past the end of the file"));
+        _lost.push_back(directory + ", as " +
+                        (code == ParseLoop ? std::string("its place is that of a directory read already")
+                                           : std::string("it lies past the end of ") + end));
     else
-        _lost.push_back("what its " + directory + " holds from where it is damaged on (" + words + ")");
+        _lost.push_back("what " + directory + " holds from where it is damaged on (" + words + ")");
     return true;
 }
 

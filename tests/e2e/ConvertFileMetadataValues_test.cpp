@@ -1,11 +1,12 @@
 // A photograph's values through the conversion program into every output format: a GPS position
 // given twice or in a phone's form, EXIF and IPTC texts that hold control characters, a damaged
-// EXIF block or TIFF directory and an XMP thumbnail past a JPEG segment. Inputs are small gradients
-// tagged here, by exiftool or by hand, and read back by exiftool.
+// EXIF block, TIFF directory or IPTC record and an XMP thumbnail past a JPEG segment. Inputs are
+// small gradients tagged here, by exiftool or by hand, and read back by exiftool.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/ProgramRun.h"
@@ -309,9 +311,11 @@ TEST_F(ConvertFileMetadataValues, ADamagedExifBlockKeepsWholeGroups)
                   "Phone");
         // What damage took is no bound: the note's lead-in names none.
         const std::string note = "note: the metadata of " + in + " is carried without what follows: ";
-        EXPECT_NE(err.find(note + "what the EXIF block holds from where it is damaged on"), std::string::npos)
+        EXPECT_NE(
+            err.find(note + "what the GPS directory of its EXIF block holds from where it is damaged on"),
+            std::string::npos)
             << err;
-        for (const char* words : {"(in its GPS directory at exif:GPSDateStamp: a date in it cannot be read)",
+        for (const char* words : {"(at exif:GPSDateStamp: a date in it cannot be read)",
                                   "the GPS time, as its date cannot be read",
                                   "the GPS position of the EXIF block, as it lacks its latitude"})
             EXPECT_NE(err.find(words), std::string::npos) << err;
@@ -449,6 +453,225 @@ TEST_F(ConvertFileMetadataValues, AnXmpThumbnailAJpegCannotHoldIsNamed)
             EXPECT_EQ(named, !kept) << err;
             EXPECT_EQ(e2e::exiftoolTags(kExiftool, written, _dir)["XMP-xmp:Rating"], "3");
         }
+}
+
+namespace {
+
+// The TIFF structure of the EXIF block in a JPEG's APP1 segment or a PNG's eXIf chunk, to damage an
+// entry of and put back.
+class ExifBlockIn
+{
+public:
+    explicit ExifBlockIn(std::string file) : _file(std::move(file)), tiff(structure(_file, _at, _chunk)) {}
+
+    // The file with the block as `tiff` now holds it.
+    std::string file() const
+    {
+        std::string f = _file;
+        f.replace(_at, tiff.bytes().size(), tiff.bytes());
+        if (_chunk != std::string::npos) {
+            const auto* type = reinterpret_cast<const Bytef*>(f.data() + _chunk);
+            const uLong crc = crc32(crc32(0, nullptr, 0), type, uInt(4 + tiff.bytes().size()));
+            for (size_t i = 0; i < 4; ++i)
+                f[_chunk + 4 + tiff.bytes().size() + i] = char(crc >> (24 - 8 * i));
+        }
+        return f;
+    }
+
+private:
+    static std::string structure(const std::string& f, size_t& at, size_t& chunk)
+    {
+        auto be = [&f](size_t from, size_t n) {
+            size_t v = 0;
+            for (size_t i = 0; i < n; ++i)
+                v = v << 8 | static_cast<unsigned char>(f[from + i]);
+            return v;
+        };
+        chunk = std::string::npos;
+        if (f.compare(0, 4, "\x89PNG") == 0) {
+            chunk = f.find("eXIf");
+            at = chunk + 4;
+            return f.substr(at, be(chunk - 4, 4));
+        }
+        const size_t exif = f.find(std::string("Exif\0\0", 6));
+        at = exif + 6;
+        return f.substr(at, be(exif - 2, 2) - 8);
+    }
+
+    std::string _file;
+    size_t _at = 0;
+    size_t _chunk = 0;
+
+public:
+    oru::test::TiffFile tiff;
+};
+
+} // namespace
+
+// A JPEG's and a PNG's EXIF block keep their Exif, GPS and first directories apart as a TIFF does:
+// a directory damaged at an entry, or whose place is past the block, costs what it holds from the
+// damage on, and the directories after it stay (a position after a damaged Exif directory); damage
+// in the first directory costs its tags from there, never the directories whose pointers came
+// before it. The note says which and why. A JPEG's block once went from the damage on, a PNG's whole.
+TEST_F(ConvertFileMetadataValues, ADamagedDirectoryOfAnExifBlockCostsOnlyWhatItHoldsFromTheDamageOn)
+{
+    const std::vector<std::string> tagged = {"-Make=Phone",
+                                             "-ExifIFD:ExposureTime=1/250",
+                                             "-ExifIFD:DateTimeOriginal=2019:10:12 12:34:56",
+                                             "-ExifIFD:LensModel=Lens",
+                                             "-GPSLatitude=56.155995",
+                                             "-GPSLatitudeRef=N",
+                                             "-GPSLongitude=10.208205",
+                                             "-GPSLongitudeRef=E",
+                                             "-GPSTimeStamp=12:34:56",
+                                             "-GPSDateStamp=2019:10:12",
+                                             "-IFD0:CameraSerialNumber=12345",
+                                             "-XMP-dc:Title=Dusk",
+                                             "-XMP-xmp:Rating=4"};
+    const std::map<std::string, std::vector<std::string>> fields = {
+        {"Make", {"Make"}},
+        {"ExposureTime", {"ExposureTime"}},
+        {"DateTimeOriginal", {"DateTimeOriginal"}},
+        {"Lens", {"LensModel", "Lens"}},
+        {"Latitude", {"GPSLatitude"}},
+        {"Longitude", {"GPSLongitude"}},
+        {"GPS time", {"GPSTimeStamp", "GPSDateTime"}},
+        {"Serial number", {"SerialNumber", "CameraSerialNumber"}},
+        {"Title", {"Title"}},
+        {"Rating", {"Rating"}},
+    };
+    constexpr uint32_t kExif = 34665, kPastTheEnd = 0x7FFFFF00;
+    const struct
+    {
+        const char* what;
+        uint32_t directory; // the pointer tag of the damaged entry's directory, 0 for the first
+        uint32_t tag;       // whose value's offset goes past the end
+        std::vector<std::string> gone;
+        std::string words; // from the note's list on
+    } cases[] = {
+        {"the Exif directory at a value past the end",
+         kExif,
+         36867,
+         {"DateTimeOriginal", "Lens"},
+         "what the Exif directory of its EXIF block holds from where it is damaged on (at "
+         "exif:DateTimeOriginal: it ends before a directory or a value it points at)"},
+        {"the Exif directory past the end",
+         0,
+         kExif,
+         {"ExposureTime", "DateTimeOriginal", "Lens"},
+         "the Exif directory of its EXIF block, as it lies past the end of the "},
+        {"the first directory at a value past the end, after its pointers",
+         0,
+         50735,
+         {"Serial number"},
+         "what the EXIF block holds from where it is damaged on (in its first directory at "
+         "aux:SerialNumber: it ends before a directory or a value it points at)"},
+    };
+    for (const char* format : {"jpg", "png"}) {
+        const std::string sound = input(std::string("sound.") + format, tagged);
+        int n = 0;
+        for (const auto& c : cases) {
+            ExifBlockIn block(e2e::readWholeFile(sound));
+            const size_t entry = block.tiff.entry(c.directory, c.tag);
+            ASSERT_NE(entry, 0u) << c.what << " in " << format;
+            block.tiff.put32(entry + 8, kPastTheEnd);
+            const std::string in = file("damaged" + std::to_string(n++) + "." + format);
+            std::ofstream(in, std::ios::binary) << block.file();
+            for (const char* out : kOutputs) {
+                SCOPED_TRACE(std::string(c.what) + ": " + format + " -> " + out);
+                std::string err;
+                const std::string written = convert(in, out, &err);
+                std::set<std::string> names;
+                for (const auto& [tag, value] : tags(written, {"-all"}))
+                    if (tag.compare(0, 10, "Composite:") != 0)
+                        names.insert(tag.substr(tag.find(':') + 1));
+                for (const auto& [field, aliases] : fields) {
+                    bool found = false;
+                    for (const std::string& tag : aliases)
+                        found = found || names.count(tag) != 0;
+                    const bool gone = std::find(c.gone.begin(), c.gone.end(), field) != c.gone.end();
+                    EXPECT_EQ(found, !gone) << field;
+                }
+                const std::string note = "note: the metadata of " + in + " is carried without what follows: ";
+                EXPECT_NE(err.find(note + c.words), std::string::npos) << err;
+                EXPECT_EQ(err.find("note: ", err.find("note: ") + 1), std::string::npos)
+                    << "one note: " << err;
+            }
+        }
+    }
+}
+
+// A damaged IPTC record, a dataset longer than the record in a JPEG or a TIFF, costs its datasets
+// from the damage on: the keywords before it, the EXIF block and the XMP packet stay, and the note
+// says where and why. The long dataset once took the bytes after it as its text and the datasets
+// after it without a word.
+TEST_F(ConvertFileMetadataValues, ADamagedIptcRecordCostsOnlyItsDatasetsFromTheDamageOn)
+{
+    const std::vector<std::string> tagged = {
+        "-Make=Phone",     "-ExifIFD:ExposureTime=1/250", "-IPTC:Keywords=harbour", "-IPTC:Keywords=dusk",
+        "-IPTC:City=Town", "-IPTC:Headline=Head",         "-XMP-dc:Title=Dusk",     "-XMP-xmp:Rating=4"};
+    const std::map<std::string, std::vector<std::string>> fields = {
+        {"Make", {"Make"}},     {"ExposureTime", {"ExposureTime"}}, {"Keywords", {"Keywords", "Subject"}},
+        {"City", {"City"}},     {"Headline", {"Headline"}},         {"Title", {"Title"}},
+        {"Rating", {"Rating"}},
+    };
+    const std::string jpeg = input("sound.jpg", tagged), tiff = input("sound.tif", tagged);
+    // City's length, from 4 to 1028, past the end of its record.
+    auto longCity = [](std::string f) {
+        const size_t city = f.find(std::string("\x1C\x02\x5A\x00\x04Town", 9));
+        if (city != std::string::npos)
+            f[city + 3] = 4;
+        return f;
+    };
+    const std::string cityWords =
+        "what its IPTC record holds from where it is damaged on (at photoshop:City: its value runs past the "
+        "end of the record)";
+    const struct
+    {
+        const char* what;
+        std::string file, original;
+        std::vector<std::string> gone;
+        std::string words;
+    } cases[] = {
+        {"a JPEG's dataset longer than its record",
+         longCity(e2e::readWholeFile(jpeg)),
+         jpeg,
+         {"City", "Headline"},
+         cityWords},
+        {"a TIFF's dataset longer than its record",
+         longCity(e2e::readWholeFile(tiff)),
+         tiff,
+         {"City", "Headline"},
+         cityWords},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        ASSERT_NE(c.file, e2e::readWholeFile(c.original)) << c.what << ": nothing to damage";
+        const std::string in = file("iptc" + std::to_string(n++) + c.original.substr(c.original.size() - 4));
+        std::ofstream(in, std::ios::binary) << c.file;
+        for (const char* out : kOutputs) {
+            SCOPED_TRACE(std::string(c.what) + " -> " + out);
+            std::string err;
+            const std::string written = convert(in, out, &err);
+            std::set<std::string> names;
+            for (const auto& [tag, value] : tags(written, {"-all"}))
+                if (tag.compare(0, 10, "Composite:") != 0)
+                    names.insert(tag.substr(tag.find(':') + 1));
+            for (const auto& [field, aliases] : fields) {
+                bool found = false;
+                for (const std::string& tag : aliases)
+                    found = found || names.count(tag) != 0;
+                const bool gone = std::find(c.gone.begin(), c.gone.end(), field) != c.gone.end();
+                EXPECT_EQ(found, !gone) << field;
+            }
+            const auto all = tags(written, {"-IPTC:Keywords", "-XMP-dc:Subject"});
+            for (const auto& [tag, value] : all)
+                EXPECT_EQ(value, "harbour, dusk") << tag;
+            const std::string note = "note: the metadata of " + in + " is carried without what follows: ";
+            EXPECT_NE(err.find(note + c.words), std::string::npos) << err;
+            EXPECT_EQ(err.find("note: ", err.find("note: ") + 1), std::string::npos) << "one note: " << err;
+        }
+    }
 }
 
 } // namespace convert_file_metadata_values_test

@@ -24,6 +24,7 @@
 #include "imaging/RawImageStorage.h"
 #include "imaging/TilingImageSource.h"
 #include "imgio/JpegSaver.h"
+#include "imgio/PngSaver.h"
 #include "imgio/TiffSaver.h"
 #include "support/FailOnLoggedAssertion.h"
 
@@ -99,7 +100,7 @@ inline std::map<std::string, std::string> exiftoolTags(const std::string& exifto
 }
 
 // A small colour gradient with a varying alpha where the format has one, saved by the project's
-// savers (.jpg or .tif) without metadata.
+// savers (.jpg, .png or .tif) without metadata.
 inline bool writeGradient(const std::string& path, int w, int h, std::uint32_t format)
 {
     using namespace oru::imaging;
@@ -130,6 +131,8 @@ inline bool writeGradient(const std::string& path, int w, int h, std::uint32_t f
     const text::FastString target(path.c_str());
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0)
         return imgio::JpegSaver::create(image, {}, {}, 95)->save(target, PfRGB8, {}) == 0;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0)
+        return imgio::PngSaver::create(image, {}, {})->save(target, format, {}) == 0;
     auto saver = imgio::TiffSaver::create(image, {}, {}, imgio::TiffSaver::None, 0);
     saver->setAlphaMode(1);
     return saver->save(target, format, {}) == 0;

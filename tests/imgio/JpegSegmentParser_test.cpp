@@ -252,8 +252,7 @@ TEST(JpegSegmentParserTest, ADamagedBlockOrPacketIsNamedAndTheRestRead)
     };
     const Case cases[] = {
         {"a damaged EXIF block", file(damaged, mainPacket("")), "Harbour",
-         "what the EXIF block holds from where it is damaged on (in its first directory at the place of its "
-         "Exif directory: it ends before a directory or a value it points at)"},
+         "the Exif directory of its EXIF block, as it lies past the end of the file"},
         {"an unreadable packet", file(exif, "<x:xmpmeta><rdf:RDF"), "",
          "an XMP packet, as the XMP toolkit cannot read it ("},
     };
@@ -304,9 +303,118 @@ TEST(JpegSegmentParserTest, ADamagedBlockKeepsWholeGroupsAndSaysWhyInWords)
     EXPECT_EQ(make, "Phone");
     EXPECT_EQ(
         parser.leftOut(),
-        "what the EXIF block holds from where it is damaged on (in its GPS directory at exif:GPSDateStamp: "
-        "a date in it cannot be read); the GPS time, as its date cannot be read; the GPS position of the "
-        "EXIF block, as it lacks its latitude");
+        "what the GPS directory of its EXIF block holds from where it is damaged on (at exif:GPSDateStamp: a "
+        "date in it cannot be read); the GPS time, as its date cannot be read; the GPS position of the EXIF "
+        "block, as it lacks its latitude");
+}
+
+} // namespace jpeg_segment_parser_test
+
+namespace jpeg_segment_parser_test {
+
+// An EXIF block's Exif, GPS and first directories each cost what they hold from their damage on, in
+// a JPEG's segment and in a PNG's block alike: a damaged Exif directory keeps the GPS directory
+// after it, and damage in the first directory keeps its tags and the directories whose pointers came
+// before it, also where the data ends inside it; the note names the directory. A JPEG's block once
+// went from the damage on, the GPS position after a damaged Exif directory with it, and all of it
+// where the data ended inside the first directory; a PNG's block went whole; damage in the second
+// directory was said to be in the first.
+TEST(JpegSegmentParserTest, ADamagedDirectoryOfAnExifBlockCostsWhatItHoldsFromTheDamageOn)
+{
+    constexpr uint32_t kPastTheEnd = 0x7FFFFF00;
+    // The first directory last, so that the data can end inside it after the others.
+    TiffBuilder t(true);
+    const uint32_t exif = t.directory({{33434, 5, 1, t.u32({1, 250})},
+                                       {36867, 2, 20, TiffBuilder::ascii("2019:10:12 12:34:56")},
+                                       {42036, 2, 5, TiffBuilder::ascii("Lens")}});
+    const uint32_t gps = t.directory({{1, 2, 2, TiffBuilder::ascii("N")},
+                                      {2, 5, 3, t.u32({56, 1, 9, 1, 2158, 100})},
+                                      {3, 2, 2, TiffBuilder::ascii("E")},
+                                      {4, 5, 3, t.u32({10, 1, 12, 1, 2954, 100})}});
+    const uint32_t ifd0 = t.directory({{271, 2, 4, TiffBuilder::ascii("Gul")},
+                                       {34665, 4, 1, t.u32({exif})},
+                                       {34853, 4, 1, t.u32({gps})},
+                                       {50735, 2, 6, TiffBuilder::ascii("12345")}});
+    // A second directory, as a thumbnail's would be, with one value.
+    const uint32_t ifd1 = t.directory({{282, 5, 1, t.u32({72, 1})}});
+    t.link(2, ifd1);
+    t.patch(4, ifd0);
+    const std::vector<uint8_t> sound = t.bytes().data();
+    auto entry = [](uint32_t dir, uint32_t j) { return size_t(dir) + 2 + 12 * j; };
+    auto patched = [&](size_t at, uint32_t value) {
+        TiffBuilder b(true);
+        b.bytes().append(sound);
+        b.patch(at, value);
+        return b.bytes().data();
+    };
+    std::vector<uint8_t> cut(sound.begin(), sound.begin() + long(entry(ifd0, 3) + 6));
+    const std::string inTheFirst =
+        "what the EXIF block holds from where it is damaged on (in its first directory at ";
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> block;
+        bool dataEnds; // with the block
+        std::vector<const char*> gone;
+        std::string leftOut; // END stands for what the data is: the file or the block
+    } cases[] = {
+        {"the Exif directory at a value past the end",
+         patched(entry(exif, 1) + 8, kPastTheEnd),
+         false,
+         {"exif:DateTimeOriginal", "aux:Lens"},
+         "what the Exif directory of its EXIF block holds from where it is damaged on (at "
+         "exif:DateTimeOriginal: it ends before a directory or a value it points at)"},
+        {"the Exif directory's place past the end",
+         patched(entry(ifd0, 1) + 8, kPastTheEnd),
+         false,
+         {"exif:ExposureTime", "exif:DateTimeOriginal", "aux:Lens"},
+         "the Exif directory of its EXIF block, as it lies past the end of END"},
+        {"the first directory at a value past the end, after its pointers",
+         patched(entry(ifd0, 3) + 8, kPastTheEnd),
+         false,
+         {"aux:SerialNumber"},
+         inTheFirst + "aux:SerialNumber: it ends before a directory or a value it points at)"},
+        {"the second directory at a value past the end",
+         patched(entry(ifd1, 0) + 8, kPastTheEnd),
+         false,
+         {},
+         "what the EXIF block holds from where it is damaged on (in its second directory at tiff:XResolution: "
+         "it ends before a directory or a value it points at)"},
+        {"the data ending inside the first directory",
+         cut,
+         true,
+         {"aux:SerialNumber"},
+         inTheFirst + "an entry that lies past the end: it ends before a directory or a value it points at)"},
+    };
+    const char* const all[] = {"tiff:Make",        "exif:ExposureTime", "exif:DateTimeOriginal", "aux:Lens",
+                               "exif:GPSLatitude", "exif:GPSLongitude", "aux:SerialNumber"};
+    for (const auto& c : cases)
+        for (const bool png : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (png ? " in a PNG's block" : " in a JPEG"));
+            Bytes block(true);
+            block.text("Exif").zeros(2).append(c.block);
+            Bytes data(true);
+            if (png) {
+                data = block;
+            } else {
+                // The segment's length is the sound block's: the data may end before it.
+                data.u16(0xFFD8).u16(0xFFE1).u16(uint32_t(6 + sound.size() + 2)).append(block.data());
+                if (!c.dataEnds)
+                    data.u16(0xFFDA).u16(2).zeros(8).u16(0xFFD9);
+            }
+            MetaDataParser parser;
+            EXPECT_EQ(parser.parseMemory(data.data().data(), data.size()), 0);
+            for (const char* name : all) {
+                const bool gone = std::find_if(c.gone.begin(), c.gone.end(), [name](const char* g) {
+                                      return std::string(g) == name;
+                                  }) != c.gone.end();
+                EXPECT_EQ(parser.properties().count(name), gone ? 0u : 1u) << name;
+            }
+            std::string leftOut = c.leftOut;
+            if (const size_t end = leftOut.find("END"); end != std::string::npos)
+                leftOut.replace(end, 3, png ? "the block" : "the file");
+            EXPECT_EQ(parser.leftOut(), leftOut);
+        }
 }
 
 } // namespace jpeg_segment_parser_test

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <map>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -759,10 +761,10 @@ TEST_F(MetaDataParserTest, ATiffsPositionIsItsExifBlocksWhateverItsPacketSays)
 }
 
 // A TIFF's damaged interoperability, GPS or Exif directory costs what it holds from the damage on,
-// in whole groups, and the read goes on in the directory that points at it; a JPEG's EXIF block,
-// one segment, goes from the damage on. A time whose date lay past the damage goes with it, never
-// to be written on a day of nothing; a file that repeats a pointer to nothing is named in a few
-// words, and every directory is still read once.
+// in whole groups, and the read goes on in the directory that points at it, as it does in a JPEG's
+// EXIF block. A time whose date lay past the damage goes with it, never to be written on a day of
+// nothing; a file that repeats a pointer to nothing is named in a few words, and every directory is
+// still read once.
 TEST_F(MetaDataParserTest, ADamagedDirectoryOfATiffCostsWhatItHoldsFromTheDamageOn)
 {
     constexpr uint32_t kPastTheEnd = 0x7FFFFF00;
@@ -832,7 +834,7 @@ TEST_F(MetaDataParserTest, ADamagedDirectoryOfATiffCostsWhatItHoldsFromTheDamage
          gpsTiff(true),
          {"tiff:Make", "exif:GPSLatitude", "exif:GPSLongitude"},
          {"exif:GPSTimeStamp", "exif:GPSMapDatum"},
-         "what the EXIF block holds from where it is damaged on (in its GPS directory " + gpsWords +
+         "what the GPS directory of its EXIF block holds from where it is damaged on (" + gpsWords +
              "); the GPS time, as its date cannot be read"},
         {"an interoperability directory damaged in the Exif directory",
          interoperabilityTiff(),
@@ -857,4 +859,119 @@ TEST_F(MetaDataParserTest, ADamagedDirectoryOfATiffCostsWhatItHoldsFromTheDamage
         EXPECT_EQ(p.leftOut(), c.leftOut);
         EXPECT_FALSE(p.leftOutOnlyByBounds());
     }
+}
+
+// A damaged IPTC record, in a JPEG's image resources or a TIFF's tag, costs its datasets from the
+// damage on and nothing else: the keywords before it stay, and so do the EXIF block and the XMP
+// packet, whichever comes after it in the file; the note says where and why. The record is read
+// within its resource or tag, never past it. A dataset longer than its record once took the bytes
+// after it as its text and the datasets after it without a word, and a TIFF's record past the end
+// of the file cost all the metadata.
+TEST_F(MetaDataParserTest, ADamagedIptcRecordCostsItsDatasetsFromTheDamageOn)
+{
+    constexpr uint32_t kPastTheEnd = 0x7FFFFF00;
+    const std::vector<uint8_t> record = iptcRecord({{25, "sky"}, {25, "sea"}, {90, "Town"}, {105, "Head"}});
+    const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                               "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                               "rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:title><rdf:Alt>"
+                               "<rdf:li xml:lang='x-default'>Dusk</rdf:li></rdf:Alt></dc:title>"
+                               "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const size_t city = 16, headline = 25; // where the two datasets begin in the record
+    // City's length past the record; or a record whose size ends inside Headline's head.
+    std::vector<uint8_t> longCity = record;
+    longCity[city + 3] = 4;
+    const std::vector<uint8_t> none;
+    // The record and, when given, the record's size; the XMP packet after the record, the Make
+    // before it.
+    auto jpeg = [&](const std::vector<uint8_t>& iptc, size_t size) {
+        TiffBuilder exif(true);
+        exif.directory({{271, 2, 4, TiffBuilder::ascii("Gul")}});
+        Bytes j(true);
+        j.u16(0xFFD8).append(oru::test::jpegSegment(0xFFE1, asExifBlock(exif.bytes().data())).data());
+        Bytes ps(true);
+        ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(size)).append(iptc);
+        j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+        Bytes xmp(true);
+        xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+        j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+        j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
+        return j.data();
+    };
+    // The XMP packet before the record, the Exif directory after it.
+    auto tiff = [&](const std::vector<uint8_t>& iptc, size_t size, uint32_t place = 0) {
+        TiffBuilder t(true);
+        t.directory({{271, 2, 4, TiffBuilder::ascii("Gul")},
+                     {700, 1, uint32_t(packet.size()), std::vector<uint8_t>(packet.begin(), packet.end())},
+                     {33723, 7, uint32_t(size), iptc},
+                     {34665, 4, 1, t.u32({0})}});
+        const uint32_t exif = t.directory({{33434, 5, 1, t.u32({1, 250})}});
+        t.patch(8 + 2 + 12 * 3 + 8, exif);
+        if (place != 0)
+            t.patch(8 + 2 + 12 * 2 + 8, place);
+        return t.bytes().data();
+    };
+    const std::string damaged = "what its IPTC record holds from where it is damaged on (";
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::vector<const char*> gone;
+        std::string leftOut;
+    } cases[] = {
+        {"a JPEG's dataset longer than its record",
+         jpeg(longCity, longCity.size()),
+         {"photoshop:City", "photoshop:Headline"},
+         damaged + "at photoshop:City: its value runs past the end of the record)"},
+        {"a TIFF's dataset longer than its record",
+         tiff(longCity, longCity.size()),
+         {"photoshop:City", "photoshop:Headline"},
+         damaged + "at photoshop:City: its value runs past the end of the record)"},
+        {"a JPEG's record ending inside a dataset's head",
+         jpeg(record, headline + 3),
+         {"photoshop:Headline"},
+         damaged + "it ends inside the head of a dataset)"},
+        {"a TIFF's record ending inside a dataset's head",
+         tiff(record, headline + 3),
+         {"photoshop:Headline"},
+         damaged + "it ends inside the head of a dataset)"},
+        {"a TIFF's record past the end of the file",
+         tiff(record, record.size(), kPastTheEnd),
+         {"dc:subject", "photoshop:City", "photoshop:Headline"},
+         "its IPTC record, as it lies past the end of the file"},
+    };
+    const std::map<std::string, std::string> all = {{"dc:subject", "sky\x1Fsea"},
+                                                    {"photoshop:City", "Town"},
+                                                    {"photoshop:Headline", "Head"},
+                                                    {"tiff:Make", "Gul"},
+                                                    {"dc:title", "Dusk"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaDataParser p;
+        EXPECT_EQ(p.parseMemory(c.file.data(), c.file.size()), 0);
+        for (const auto& [name, want] : all) {
+            const bool gone = std::find_if(c.gone.begin(), c.gone.end(), [&name = name](const char* g) {
+                                  return name == g;
+                              }) != c.gone.end();
+            std::string got;
+            p.value(name, got);
+            EXPECT_EQ(got, gone ? "" : want) << name;
+        }
+        if (c.file[0] != 0xFF) {
+            std::string exposure;
+            p.value("exif:ExposureTime", exposure);
+            EXPECT_EQ(exposure, "1/250");
+        }
+        EXPECT_EQ(p.leftOut(), c.leftOut);
+    }
+
+    // A sound TIFF whose image resources, the record in them, are the last bytes of the file: the
+    // resources end with their tag's value, no damage. They once cost all the metadata.
+    Bytes resources(true);
+    resources.text("8BIM").u16(1028).u16(0).u32(uint32_t(record.size())).append(record);
+    TiffBuilder t(true);
+    t.directory({{271, 2, 4, TiffBuilder::ascii("Gul")}, {34377, 7, uint32_t(resources.size()), resources.data()}});
+    EXPECT_EQ(parse(t.bytes().data()), 0);
+    EXPECT_EQ(value("tiff:Make"), "Gul");
+    EXPECT_EQ(value("photoshop:Headline"), "Head");
+    EXPECT_EQ(parser.leftOut(), "");
 }

@@ -426,7 +426,7 @@ TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
         {"unknown ancillary chunk", withChunks({{"raNd", {1, 2, 3}}}), "(none)", "(none)", ""},
         {"damaged exif, xmp kept",
          withChunks({{"eXIf", damagedExif}, {"iTXt", itxt("XML:com.adobe.xmp", kXmpPacket, false)}}),
-         "(none)", "Harbour at dawn", "the EXIF block, as it is damaged"},
+         "(none)", "Harbour at dawn", "the EXIF block, as it ends inside its header"},
         {"unreadable xmp, exif kept",
          withChunks(
              {{"eXIf", exifWithMake()}, {"iTXt", itxt("XML:com.adobe.xmp", "<x:xmpmeta><rdf:RDF", false)}}),
