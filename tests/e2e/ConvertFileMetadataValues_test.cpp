@@ -95,22 +95,8 @@ protected:
     // The tags `which` of a file ("Group:Tag" -> value), duplicates included.
     std::map<std::string, std::string> tags(const std::string& f, std::vector<std::string> which)
     {
-        std::map<std::string, std::string> found;
-        std::vector<std::string> args{kExiftool, "-a", "-G1", "-s", "-n", "-m"};
-        args.insert(args.end(), which.begin(), which.end());
-        args.push_back(f);
-        const e2e::RunResult r = e2e::run(args, _dir);
-        std::istringstream in(r.out);
-        for (std::string line; std::getline(in, line);) {
-            const size_t close = line.find(']'), colon = line.find(" : ");
-            if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos)
-                continue;
-            std::string tag = line.substr(close + 1, colon - close - 1);
-            tag.erase(0, tag.find_first_not_of(' '));
-            tag.erase(tag.find_last_not_of(' ') + 1);
-            found[line.substr(1, close - 1) + ":" + tag] = line.substr(colon + 3);
-        }
-        return found;
+        which.insert(which.begin(), "-a");
+        return e2e::exiftoolTags(kExiftool, f, _dir, which);
     }
 
     path _dir;

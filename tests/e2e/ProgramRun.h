@@ -79,12 +79,17 @@ inline RunResult run(const std::vector<std::string>& args, const fs::path& work)
     return r;
 }
 
-// exiftool's "-G1 -s -n" table of a file: "Group:Tag" -> value.
+// exiftool's "-G1 -s -n" table of a file: "Group:Tag" -> value; `options` go before the file (a
+// tag list, "-a" for duplicates).
 inline std::map<std::string, std::string> exiftoolTags(const std::string& exiftool, const std::string& path,
-                                                       const fs::path& work)
+                                                       const fs::path& work,
+                                                       const std::vector<std::string>& options = {})
 {
     std::map<std::string, std::string> tags;
-    const RunResult r = run({exiftool, "-G1", "-s", "-n", "-m", path}, work);
+    std::vector<std::string> args{exiftool, "-G1", "-s", "-n", "-m"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(path);
+    const RunResult r = run(args, work);
     std::istringstream in(r.out);
     std::string line;
     while (std::getline(in, line)) {

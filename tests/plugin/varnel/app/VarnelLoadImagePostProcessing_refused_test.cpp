@@ -5,6 +5,7 @@
 
 #include "PreprocessingFixture.h"
 #include "support/ShortDefaultPool.h"
+#include "thread/Gate.h"
 #include "thread/Task.h"
 
 #include <gtest/gtest.h>
@@ -14,43 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
-#include <mutex>
-#include <condition_variable>
 
 namespace oru::varnel {
 namespace VarnelLoadImagePostProcessing_refused_test {
 namespace {
 
 using math::Vec2i;
-
-class Latch
-{
-public:
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        _open = true;
-        _cond.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        ++_waiting;
-        _cond.notify_all();
-        _cond.wait(lock, [this] { return _open; });
-    }
-    bool waitForWaiting(int n)
-    {
-        std::unique_lock<std::mutex> lock(_mutex);
-        return _cond.wait_for(lock, std::chrono::seconds(60), [&] { return _waiting >= n; });
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _cond;
-    bool _open = false;
-    int _waiting = 0;
-};
 
 // A thread that ran the waiting job would wait for itself for good: the test cannot end then.
 [[noreturn]] void hung(const char* what)
@@ -77,11 +47,11 @@ TEST_F(PreprocessingRefused, TheTexturesThreadsNeverRunTheJobThatWaitsForThem)
             oru::test::ShortDefaultPool shortPool(workers);
             ASSERT_EQ(shortPool.pool->workerCount(), workers);
             ASSERT_EQ(shortPool.pool->oobWorkerCount(), 0);
-            Latch busy;
+            thread::test::Gate busy;
             std::vector<thread::TaskPtr> blockers;
             for (int w = 0; w < workers; ++w)
                 blockers.push_back(shortPool.pool->submit([&busy] { busy.pass(); }));
-            ASSERT_TRUE(busy.waitForWaiting(workers));
+            ASSERT_TRUE(busy.waitForWaiting(workers, 60000));
 
             // Queued before the textures start, as the pre-processing behind its dialog is.
             std::promise<void> texturesTaken;
