@@ -178,6 +178,9 @@ public:
     // Why the XMP helper gave no answer to the last read or write (over its time or memory, missing,
     // died): a phrase, empty when it answered.
     const std::string& xmpHelperFailure() const { return _xmpHelperFailure; }
+    // The system's error when it refused to start the helper for a packet of the read (EAGAIN: a
+    // process limit); 0 when every packet reached the helper.
+    int xmpReadRefused() const { return _xmpReadRefused; }
     // The properties the last write had to leave out whole: (name, why).
     const std::vector<std::pair<std::string, std::string>>& xmpWriteLeftOut() const
     {
@@ -292,6 +295,7 @@ private:
     std::string _xmpLeftOut; // why a packet was left out as a whole
     // ... and it was, because the helper gave no answer for it.
     bool _xmpReadHelperFailed = false;
+    int _xmpReadRefused = 0;
     // ... and the cause is one of the helper's bounds (its time, memory, progress or answer size).
     bool _xmpLeftOutByBound = false;
     // What the read left out for another reason than a bound, each a phrase.

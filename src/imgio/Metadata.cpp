@@ -40,6 +40,9 @@ struct Metadata::Impl
     bool leftOutOnlyByBounds = true;
     bool leftOutBesidesXmpHelperOnlyByBounds = true;
     std::string xmpReadFailure;
+    // The system refused the helper for the read's packet (its error): what the packet held beyond
+    // the photographer's fields is not here to be written.
+    int xmpReadRefused = 0;
     // Shared by the copies of one read: whichever of them is written may say the read's loss.
     std::shared_ptr<std::atomic<bool>> leftOutSaid = std::make_shared<std::atomic<bool>>(false);
     // The photograph's processor time in the XMP helper so far: its write has the rest.
@@ -74,6 +77,7 @@ bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, cons
         impl.leftOutOnlyByBounds = parser.leftOutOnlyByBounds();
         impl.leftOutBesidesXmpHelperOnlyByBounds = parser.leftOutBesidesXmpHelperOnlyByBounds();
         impl.xmpReadFailure = parser.xmpHelperFailure();
+        impl.xmpReadRefused = parser.xmpReadRefused();
         impl.leftOutSaid = std::make_shared<std::atomic<bool>>(false);
     }
     return read;
@@ -141,6 +145,16 @@ std::string savedName(const std::string& path)
 bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* written,
                      Metadata::BytesLeftOut* leftOutOfXmp = nullptr)
 {
+    // A limit that refused the read its helper made it lose the packet for no fault of the
+    // photograph: the save fails with that cause rather than pass for a success with less.
+    if (impl.xmpReadRefused != 0) {
+        ORU_LOG(debug::LogWarning, "Metadata not written: the system refused the XMP helper for its read");
+        impl.leftOutSaid->store(true);
+        if (written)
+            *written = false;
+        errno = impl.xmpReadRefused;
+        return false;
+    }
     MetaDataParser parser;
     parser.setXmpHelperTime(impl.xmpHelperTime, impl.xmpHelperTimedOut);
     const bool result = parser.writeXmpToFile(impl.values, path.toStdString().c_str(), false, written);

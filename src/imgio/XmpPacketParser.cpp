@@ -351,6 +351,8 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         _xmpLeftOut = run.failure;
         _xmpHelperFailure = run.failure;
         _xmpReadHelperFailed = true;
+        if (run.result == XmpHelperResult::NotStarted)
+            _xmpReadRefused = run.systemError;
         _xmpLeftOutByBound =
             run.result == XmpHelperResult::TimedOut || run.result == XmpHelperResult::Stalled ||
             run.result == XmpHelperResult::OverMemory || run.result == XmpHelperResult::OverAnswer;

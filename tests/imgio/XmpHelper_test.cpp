@@ -237,6 +237,50 @@ TEST(XmpHelper, ARefusedProcessIsTriedOnceMoreThenSaidNotToStart)
     oru::test::runInAFreshProcess(refusedProcessesAreTriedAgainThenNamed);
 }
 
+// A read whose helper the system refused kept only the photographer's fields: its save fails with
+// that cause, even once the limit lets a helper start again, instead of passing for a success.
+static void aReadRefusedItsHelperFailsItsSave()
+{
+    const bool superuser = ::geteuid() == 0;
+    if (superuser) {
+        ASSERT_EQ(::setresuid(uid_t(3999999990u), uid_t(3999999990u), 0), 0);
+    }
+    const std::string packet =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+        "xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmp:Rating='4' xmpMM:InstanceID='xmp.iid:1'/>"
+        "</rdf:RDF></x:xmpmeta>";
+    const std::vector<uint8_t> file = tiffWith(packet);
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &was), 0);
+    rlimit none = was;
+    none.rlim_cur = 0;
+    oru::imgio::Metadata metadata;
+    ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &none), 0);
+    oru::binary_parse::ByteArrayCursor cursor(file.data(), file.size());
+    const bool read = oru::imgio::readMetadataFromByteArray(metadata, cursor, oru::text::FastString());
+    ::setrlimit(RLIMIT_NPROC, &was);
+    ASSERT_TRUE(read);
+    Folder folder;
+    const std::vector<uint8_t> blank = tiffWith("");
+    const std::string saved = folder.path + "/.out.saving-1-2.tif";
+    std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(blank.data()), blank.size());
+    errno = 0;
+    const bool written = metadata.writeToNewFile(oru::text::FastString(saved));
+    const int error = errno;
+    if (superuser)
+        ::setresuid(0, 0, 0);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EAGAIN);
+    EXPECT_TRUE(metadata.leftOutSaid());
+    EXPECT_EQ(readFile(saved), std::string(blank.begin(), blank.end()));
+}
+
+TEST(XmpHelper, AReadThatTheSystemRefusedItsHelperFailsItsSave)
+{
+    oru::test::runInAFreshProcess(aReadRefusedItsHelperFailsItsSave);
+}
+
 // The answer is decoded frame by frame: a flood of frames within the answer's size is refused at
 // the first frame past a bound, the helper killed then, not once 64 MB have come and been kept.
 TEST(XmpHelper, AFloodOfFramesIsRefusedAtTheFirstFramePastTheBounds)
