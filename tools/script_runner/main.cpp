@@ -21,6 +21,7 @@
 #include "platform/gl/Egl.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"
+#include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/PluginConstantsStore.h"
 #include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "plugin/common/io/Configuration.h"
@@ -57,8 +58,9 @@ Opens the conversion editor (with the photographs, when given, waiting for the f
 then runs the script's commands one at a time and ends when the script quits. It needs an X display.
 
   --size WxH        the window's inside size (default 1280x800; at least 400x300)
-  --user-settings   use the person's own settings (the editor speaks the language chosen there); else
-                    a fresh temporary folder holds them, so a run neither depends on nor changes them.
+  --user-settings   use the person's own settings (the language, the save settings, the graphics),
+                    read and never changed; else a fresh temporary folder holds the run's own, so a
+                    run neither depends on nor changes them.
                     Only one editor or run can use one settings folder at a time: a second one says
                     so and ends with 1 at once.
   --resources DIR   the style folder (default: the one in the build folder)
@@ -352,19 +354,42 @@ void removeWhenThisProcessEnds(const std::string& folder)
     // The write end stays open, unseen by programs this one starts, until the process ends.
 }
 
-// The interface's language from the settings the run uses (the person's own with --user-settings),
-// loaded before the editor builds its texts, as the editor's start does. The file is only read.
-void loadSettingsLanguage(const plugin_common::PluginConstantsStore& constants)
+// The interface's language from the settings the run uses, loaded before the editor builds its
+// texts, as the editor's start does.
+void loadSettingsLanguage(const util::SharedPtr<plugin_common::Configuration>& settings)
 {
-    const util::SharedPtr<plugin_common::Configuration> settings(new plugin_common::Configuration);
-    const FastString file = eos::localAppDataFolder() + constants.productFolder() + constants.configFileName();
-    // No file yet (a fresh folder) is no error: the installed language serves.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(file.c_str(), error))
-        settings->load(file);
     plugin_common::LanguageControl(util::WeakPtr<plugin_common::Configuration>(settings),
                                    FastString(ORU_BUILD_RESOURCES))
         .loadTranslations();
+}
+
+// With --user-settings the editor uses every setting the person made (language, save settings,
+// graphics), read from a copy of their settings file: a batch run never changes them, not even the
+// window's place the editor keeps at its end. Null, with why, when their file cannot be read.
+util::SharedPtr<plugin_common::GlobalConfiguration> personsSettings(const plugin_common::PluginConstantsStore& constants,
+                                                                    std::string& why)
+{
+    const std::string file =
+        (eos::localAppDataFolder() + constants.productFolder() + constants.configFileName()).toStdString();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/oru_script_runner_settings_XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        why = "no temporary folder for a copy of the settings: " + std::string(std::strerror(errno));
+        return {};
+    }
+    removeWhenThisProcessEnds(folder);
+    const std::string copy = folder + "/" + constants.configFileName().toStdString();
+    std::error_code error;
+    // No file yet (a fresh folder) is no error: the defaults serve.
+    if (std::filesystem::exists(file, error) &&
+        !std::filesystem::copy_file(file, copy, error)) {
+        why = "the settings file " + file + " cannot be read: " + error.message();
+        return {};
+    }
+    util::SharedPtr<plugin_common::GlobalConfiguration> settings(
+        new plugin_common::GlobalConfiguration(FastString(copy)));
+    plugin_common::GlobalConfiguration::Instance(settings);
+    return settings;
 }
 
 int fail(const std::string& message)
@@ -447,7 +472,17 @@ int main(int argc, char** argv)
     // turn GPU filtering off.
     if (gpu::renderer())
         gpu::renderer()->addSearchPath(FastString(ORU_BUILD_RESOURCES));
-    loadSettingsLanguage(*constants);
+    util::SharedPtr<plugin_common::GlobalConfiguration> settings;
+    if (options.userSettings) {
+        std::string why;
+        settings = personsSettings(*constants, why);
+        if (!settings)
+            return fail(why);
+        loadSettingsLanguage(settings);
+    } else {
+        // The run's own fresh folder holds no settings: the installed language serves.
+        loadSettingsLanguage(util::SharedPtr<plugin_common::Configuration>(new plugin_common::Configuration));
+    }
     int result = 1;
     {
         util::SharedPtr<RunnerApplication> application(new RunnerApplication(

@@ -317,6 +317,50 @@ TEST_F(ScriptRunner, ARunWithThePersonsSettingsSpeaksTheirLanguage)
     EXPECT_NE(own.err.find("globalBrightness (Brightness, -100 to 100 %)"), std::string::npos) << own.err;
 }
 
+// The first value of a JPEG's first quantization table: 6 at quality 80, 27 at quality 30.
+int firstQuantizer(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = bytes.find("\xFF\xDB");
+    return at == std::string::npos || at + 5 >= bytes.size() ? -1 : static_cast<unsigned char>(bytes[at + 5]);
+}
+
+// The person's save settings choose JPEG quality 30: a run with their settings saves at 30, a run
+// with its own at 80, and the person's settings file is as it was after the run.
+TEST_F(ScriptRunner, ARunWithThePersonsSettingsSavesAsTheyChoseAndLeavesThemAsTheyWere)
+{
+    const fs::path home = work / "quality-home";
+    const fs::path file = home / "Ferrow" / "Tonvale 2" / "Tonvale2.cfg";
+    fs::create_directories(file.parent_path());
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    const std::string settings =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"Save Settings\">\n"
+        "    <key name=\"JPG Quality\" type=\"int\" value=\"30\"/>\n  </group>\n</configuration>\n";
+    std::ofstream(file) << settings;
+    Environment environment;
+    environment.set("XDG_CONFIG_HOME", home.string());
+    environment.set("XDG_DATA_HOME", home.string());
+    environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
+
+    const fs::path theirs = work / "theirs.jpg", own = work / "own.jpg";
+    const auto person = run({ORU_SCRIPT_RUNNER,
+                             script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + theirs.string() + "\")\nQUIT()\n").string(),
+                             ORU_SAMPLE_PHOTO, "--user-settings"},
+                            work);
+    EXPECT_EQ(person.status, 0) << person.err;
+    const auto alone = run(
+        {ORU_SCRIPT_RUNNER, script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + own.string() + "\")\nQUIT()\n").string(),
+         ORU_SAMPLE_PHOTO},
+        work);
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(firstQuantizer(theirs), 27);
+    EXPECT_EQ(firstQuantizer(own), 6);
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), settings);
+}
+
 TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage)
 {
     const auto help = run({ORU_SCRIPT_RUNNER, "--help"}, work);
