@@ -47,6 +47,8 @@ struct SourceManager
     jpeg_source_mgr pub;
     filesystem::RandomAccessFile* stream;
     std::uint8_t* buffer;
+    // Said once: past the data's end libjpeg asks again for every piece it still decodes.
+    bool endSaid;
 };
 
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
@@ -81,7 +83,9 @@ boolean fillInputBuffer(j_decompress_ptr cinfo)
         src->pub.next_input_byte = src->buffer;
         src->pub.bytes_in_buffer = static_cast<std::size_t>(n);
     } else {
-        ORU_LOG(debug::LogWarning, "Jpeg error when reading");
+        if (!src->endSaid)
+            ORU_LOG(debug::LogWarning, "Jpeg error when reading: the data ends before the image");
+        src->endSaid = true;
         src->pub.next_input_byte = kFakeEoi;
         src->pub.bytes_in_buffer = 2;
     }

@@ -11,6 +11,9 @@
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
 
+// In oru::test, beside this file's helpers in oru::imgio::test: each named in full.
+#include "support/TestLogWriter.h"
+
 using namespace oru;
 using namespace oru::imgio;
 using math::Vec2i;
@@ -33,11 +36,11 @@ std::string value(const Metadata& m, const char* key)
 
 class JpegLoaderTest : public ::testing::Test {
 protected:
-    test::TempDir dir;
+    imgio::test::TempDir dir;
     std::string put(const std::vector<std::uint8_t>& bytes)
     {
         const std::string path = dir.file("x.jpg");
-        test::writeFile(path, bytes);
+        imgio::test::writeFile(path, bytes);
         return path;
     }
 };
@@ -46,9 +49,9 @@ protected:
 
 TEST_F(JpegLoaderTest, OrientationSixLoadsRotatedAndEqualToLibjpegDecode)
 {
-    test::GpuTileSize tiles(16);
+    imgio::test::GpuTileSize tiles(16);
     const auto profile = icc::ColorProfile::fromStandard(icc::ADOBE_RGB_1998);
-    const auto file = test::encodeJpeg(37, 21, 3, profile->data(), exifWithOrientation(6));
+    const auto file = imgio::test::encodeJpeg(37, 21, 3, profile->data(), exifWithOrientation(6));
     filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     JpegLoader loader(&f);
     ASSERT_TRUE(loader.readHeader());
@@ -70,8 +73,8 @@ TEST_F(JpegLoaderTest, OrientationSixLoadsRotatedAndEqualToLibjpegDecode)
     ASSERT_EQ(img->size(), Vec2i(21, 37));
     EXPECT_EQ(img->pixelFormat(), imaging::PfRGB8);
     int w, h, comps;
-    const auto ref = test::decodeJpeg(file, w, h, comps);
-    const auto px = test::readAll(*img);
+    const auto ref = imgio::test::decodeJpeg(file, w, h, comps);
+    const auto px = imgio::test::readAll(*img);
     // Turned 90 degrees clockwise: output (x, y) is source (y, H - 1 - x).
     int mismatches = 0;
     for (int y = 0; y < w; ++y)
@@ -84,7 +87,7 @@ TEST_F(JpegLoaderTest, OrientationSixLoadsRotatedAndEqualToLibjpegDecode)
 
 TEST_F(JpegLoaderTest, GreyLoadsAsLum8WithoutProfile)
 {
-    const auto file = test::encodeJpeg(9, 1, 1, icc::ColorProfile::fromStandard(icc::SRGB)->data());
+    const auto file = imgio::test::encodeJpeg(9, 1, 1, icc::ColorProfile::fromStandard(icc::SRGB)->data());
     filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     JpegLoader loader(&f);
     ASSERT_TRUE(loader.readHeader());
@@ -97,14 +100,14 @@ TEST_F(JpegLoaderTest, GreyLoadsAsLum8WithoutProfile)
     EXPECT_EQ(img->pixelFormat(), imaging::PfLum8);
     EXPECT_EQ(progress, std::vector<double>{0.0});
     int w, h, comps;
-    EXPECT_EQ(test::readAll(*img), test::decodeJpeg(file, w, h, comps));
+    EXPECT_EQ(imgio::test::readAll(*img), imgio::test::decodeJpeg(file, w, h, comps));
 }
 
 TEST_F(JpegLoaderTest, TallPhotographLoadsBlockByBlockAsLibjpegDecodesIt)
 {
     // 3 KB rows: blocks of a few hundred rows, ending inside and across bands of 256-row tiles.
-    test::GpuTileSize tiles(256);
-    const auto file = test::encodeJpeg(1024, 1500, 3);
+    imgio::test::GpuTileSize tiles(256);
+    const auto file = imgio::test::encodeJpeg(1024, 1500, 3);
     filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     JpegLoader loader(&f);
     ASSERT_TRUE(loader.readHeader());
@@ -114,13 +117,13 @@ TEST_F(JpegLoaderTest, TallPhotographLoadsBlockByBlockAsLibjpegDecodesIt)
     ASSERT_EQ(progress.size(), 1500u);
     EXPECT_DOUBLE_EQ(progress.back(), 1499.0 / 1500.0);
     int w, h, comps;
-    EXPECT_TRUE(test::readAll(*img) == test::decodeJpeg(file, w, h, comps));
+    EXPECT_TRUE(imgio::test::readAll(*img) == imgio::test::decodeJpeg(file, w, h, comps));
 }
 
 // A frame header declaring 30000 x 30000 pixels over the data of an 8 x 8 image.
 std::vector<std::uint8_t> hugeFrameInTinyFile()
 {
-    auto file = test::encodeJpeg(8, 8, 3);
+    auto file = imgio::test::encodeJpeg(8, 8, 3);
     for (std::size_t i = 0; i + 8 < file.size(); ++i)
         if (file[i] == 0xFF && file[i + 1] == 0xC0) {
             file[i + 5] = file[i + 7] = 30000 >> 8;
@@ -134,7 +137,7 @@ TEST_F(JpegLoaderTest, RefusesWhatItCannotLoad)
 {
     const std::vector<std::vector<std::uint8_t>> files = {
         hugeFrameInTinyFile(),
-        test::encodeJpeg(8, 8, 4),                       // CMYK
+        imgio::test::encodeJpeg(8, 8, 4),                       // CMYK
         {0xFF, 0xD8, 0xFF},                              // signature only
         std::vector<std::uint8_t>(64, 0x42),             // not a JPEG
     };
@@ -150,7 +153,7 @@ TEST_F(JpegLoaderTest, RefusesWhatItCannotLoad)
 
 TEST_F(JpegLoaderTest, TruncatedDataStillLoadsWithTheRowsItHas)
 {
-    auto file = test::encodeJpeg(64, 64, 3);
+    auto file = imgio::test::encodeJpeg(64, 64, 3);
     file.resize(file.size() / 2);
     filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     JpegLoader loader(&f);
@@ -159,6 +162,22 @@ TEST_F(JpegLoaderTest, TruncatedDataStillLoadsWithTheRowsItHas)
     ASSERT_TRUE(img);
     EXPECT_EQ(img->size(), Vec2i(64, 64));
     EXPECT_FALSE(loader.load()); // one load per loader
+}
+
+// A file that ends inside a long segment has its early end said once, not once for every piece of
+// the segment skipped past it.
+TEST_F(JpegLoaderTest, DataEndingInsideASegmentIsSaidOnce)
+{
+    const auto whole = imgio::test::encodeJpeg(8, 8, 3);
+    // SOI, then an APP15 segment declaring 60,000 bytes of which 100 are there.
+    std::vector<std::uint8_t> file(whole.begin(), whole.begin() + 2);
+    file.insert(file.end(), {0xFF, 0xEF, 0xEA, 0x60});
+    file.resize(file.size() + 100, 0x55);
+    filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    JpegLoader loader(&f);
+    oru::test::TestLogWriter log;
+    EXPECT_FALSE(loader.readHeader() && loader.load());
+    EXPECT_EQ(log.countContaining("Jpeg error when reading"), 1u);
 }
 
 // A JFIF density stands in for a print resolution the EXIF block does not give; a bare aspect
@@ -172,7 +191,7 @@ TEST_F(JpegLoaderTest, JfifDensityBecomesThePrintResolution)
     };
     for (const Case& c : {Case{1, "96/1", "2"}, Case{2, "96/1", "3"}, Case{0, "(absent)", "(absent)"}}) {
         SCOPED_TRACE(int(c.unit));
-        std::vector<std::uint8_t> bytes = test::encodeJpeg(8, 8, 3);
+        std::vector<std::uint8_t> bytes = imgio::test::encodeJpeg(8, 8, 3);
         // SOI, then the JFIF APP0 segment: unit at byte 13, densities at 14 and 16.
         ASSERT_EQ(bytes[3], 0xE0);
         bytes[13] = c.unit;
