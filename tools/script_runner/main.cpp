@@ -426,13 +426,13 @@ int main(int argc, char** argv)
     // A broken install would cost every photograph its metadata: refused before any work.
     if (const std::string fault = metadata::xmpHelperInstallFault(); !fault.empty())
         return fail(fault);
-    // A kind of photograph the editor does not take is refused before any work, in the words of the
-    // host program and the file conversion.
+    // A photograph the editor cannot open (of a kind it does not take, or no readable image at all) is
+    // refused before any work, in the words of the host program and the file conversion.
     for (const std::string& photo : options.photos) {
         try {
             filesystem::RandomAccessFileStd file(photo.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
             std::string why;
-            if (!imgio::createPhotographLoader(file, &why) && imgio::refusesKind(why))
+            if (!imgio::createPhotographLoader(file, &why))
                 return fail("input " + photo + ": " + why);
         } catch (const std::exception&) {
             // Unreadable: the editor's own load says so.
@@ -519,11 +519,11 @@ int main(int argc, char** argv)
                 for (const std::string& photo : options.photos)
                     photos.emplace_back(photo);
                 application->setImageFiles(photos);
+                // A photograph the editor refused has been said on the terminal, maybe already
+                // during the opening: there is no preview to wait for.
+                const int errorsBefore = application->errors;
                 // What the stand-alone start-up does once its window is up: open the first image.
                 application->autoSignal().emit();
-                // A photograph the editor refused has been said on the terminal: there is no
-                // preview to wait for.
-                const int errorsBefore = application->errors;
                 pumpUntil(*app, 120, [&] {
                     return controller->imageAvailable.value() || application->errors > errorsBefore;
                 });

@@ -164,8 +164,9 @@ TEST_F(ScriptRunner, ARejectedLineOrAMissingScriptFailsTheRun)
     EXPECT_NE(missing.err.find("no such script file"), std::string::npos) << missing.err;
 }
 
-// A kind of photograph the editor does not take is refused before the run, in the words of the host
-// program and the file conversion: what it is and what to do, and nothing else.
+// A kind of photograph the editor does not take, or a file that holds no readable image, is refused
+// before the run, in the words of the host program and the file conversion: what it is and what to
+// do, and nothing else.
 TEST_F(ScriptRunner, APhotographOfAKindNotTakenIsRefusedBeforeTheRunSayingWhatToDo)
 {
     const fs::path grey = work / "grey.tif";
@@ -184,6 +185,26 @@ TEST_F(ScriptRunner, APhotographOfAKindNotTakenIsRefusedBeforeTheRunSayingWhatTo
     EXPECT_EQ(refused.err,
               "oru_script_runner: input " + grey.string() +
                   ": a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel first\n");
+
+    // The first 3,000 bytes of a photograph end inside its metadata, before any image.
+    std::ifstream whole(ORU_SAMPLE_PHOTO, std::ios::binary);
+    std::string start(3000, '\0');
+    whole.read(start.data(), std::streamsize(start.size()));
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    };
+    for (const Case& c : {Case{"text.jpg", "not a photograph\n", "not a JPEG, TIFF or PNG image"},
+                          Case{"cut.jpg", start, "not a readable JPEG image"}}) {
+        const fs::path file = work / c.name;
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        const auto unreadable =
+            run({ORU_SCRIPT_RUNNER, script("WAITFORFINISH(60)\nQUIT()\n").string(), file.string()}, work);
+        EXPECT_EQ(unreadable.status, 1);
+        EXPECT_EQ(unreadable.err, "oru_script_runner: input " + file.string() + ": " + c.why + "\n");
+    }
 }
 
 std::vector<std::string> filesIn(const fs::path& folder)
