@@ -64,7 +64,8 @@ public:
         return tile;
     }
 
-    int computed = 0;
+    // Counted from the pool's threads, which compute tiles side by side.
+    std::atomic<int> computed{0};
 
 private:
     TileLayout _layout;
