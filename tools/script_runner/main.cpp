@@ -354,6 +354,18 @@ void removeWhenThisProcessEnds(const std::string& folder)
     // The write end stays open, unseen by programs this one starts, until the process ends.
 }
 
+// A fresh folder of the run's under $TMPDIR (or /tmp) from a mkdtemp pattern, removed when the run
+// ends however it ends; empty, with errno, when none can be made.
+std::string runFolder(const char* pattern)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/" + pattern;
+    if (!mkdtemp(folder.data()))
+        return std::string();
+    removeWhenThisProcessEnds(folder);
+    return folder;
+}
+
 // The interface's language from the settings the run uses, loaded before the editor builds its
 // texts, as the editor's start does.
 void loadSettingsLanguage(const util::SharedPtr<plugin_common::Configuration>& settings)
@@ -371,13 +383,11 @@ util::SharedPtr<plugin_common::GlobalConfiguration> personsSettings(const plugin
 {
     const std::string file =
         (eos::localAppDataFolder() + constants.productFolder() + constants.configFileName()).toStdString();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/oru_script_runner_settings_XXXXXX";
-    if (!mkdtemp(folder.data())) {
+    const std::string folder = runFolder("oru_script_runner_settings_XXXXXX");
+    if (folder.empty()) {
         why = "no temporary folder for a copy of the settings: " + std::string(std::strerror(errno));
         return {};
     }
-    removeWhenThisProcessEnds(folder);
     const std::string copy = folder + "/" + constants.configFileName().toStdString();
     std::error_code error;
     // No file yet (a fresh folder) is no error: the defaults serve.
@@ -443,12 +453,9 @@ int main(int argc, char** argv)
 
     std::string home;
     if (!options.userSettings) {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/oru_script_runner_XXXXXX";
-        if (!mkdtemp(pattern.data()))
+        home = runFolder("oru_script_runner_XXXXXX");
+        if (home.empty())
             return fail("no temporary settings folder");
-        home = pattern;
-        removeWhenThisProcessEnds(home);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", home.c_str(), 1);
         // A run with its own settings is its own instance: an editor already open, or another run,
