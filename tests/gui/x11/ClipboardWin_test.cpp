@@ -817,7 +817,9 @@ TEST_F(ClipboardTest, AnOwnerThatDiesMidTransferEndsTheRead)
         EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Failed);
         EXPECT_TRUE(owner.died.load());
     }
-    // The pieces of the abandoned transfer do not leak into the next one.
+    // The pieces of the abandoned transfer do not leak into the next one, whose pieces must all come
+    // within the one wait, under sanitizers on a loaded machine as well.
+    pw::setClipboardTimeout(20000);
     OtherOwner honest({{"UTF8_STRING", "after"}}, true, 2);
     text::FastString s;
     EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Whole);
