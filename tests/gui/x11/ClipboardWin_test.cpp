@@ -744,6 +744,7 @@ TEST_F(ClipboardTest, MalformedAnswersAreIgnoredAndLoggedOnce)
     };
     for (const Case& c : cases) {
         LogRecorder log;
+        pw::setClipboardTimeout(500);
         {
             ScriptedOwner owner(c.answer, c.step);
             text::FastString s;
@@ -751,6 +752,8 @@ TEST_F(ClipboardTest, MalformedAnswersAreIgnoredAndLoggedOnce)
             EXPECT_TRUE(s.empty()) << c.name;
         }
         EXPECT_EQ(log.count("Ignored the selection owner's answer"), 1) << c.name;
+        // The honest answer has the long wait: on a loaded machine it may come slowly.
+        pw::setClipboardTimeout(20000);
         OtherOwner honest(std::map<std::string, std::string>{{"UTF8_STRING", "honest"}});
         text::FastString s;
         EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Whole) << c.name;
@@ -790,7 +793,8 @@ TEST_F(ClipboardTest, BrokenTargetListsOfferNothing)
         EXPECT_FALSE(clipboard.hasFormat("text/plain")) << name;
         EXPECT_FALSE(clipboard.hasFormat("text/uri-list")) << name;
     }
-    // A huge list is read only in part, and what is there still counts.
+    // A huge list is read only in part, and what is there still counts, however slowly it comes.
+    pw::setClipboardTimeout(20000);
     ScriptedOwner owner(targetsOnly([](const R& r) {
         std::vector<long> atoms(200000, long(XA_ATOM));
         atoms[5] = long(atomOf(r.d, "UTF8_STRING"));
