@@ -395,10 +395,7 @@ TEST_F(XmpPacketParserTest, APacketTheToolkitRefusesIsRepairedOrGivesThePhotogra
         {"every property of an undeclared prefix",
          kRdfHead + "<rdf:Description rdf:about=''><xmp:Rating>4</xmp:Rating>" + body +
              "</rdf:Description></rdf:RDF></x:xmpmeta>",
-         "x-default=Harbour at dawn de=Hafen im Morgengrauen",
-         "an XMP packet but its xmp:Rating, dc:title and dc:subject, as the XMP toolkit cannot read it (XML "
-         "parsing failure (nothing kept: xmp:Rating (unreadable), dc:title (unreadable), dc:subject "
-         "(unreadable)))"},
+         "x-default=Harbour at dawn de=Hafen im Morgengrauen", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
