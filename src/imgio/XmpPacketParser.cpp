@@ -266,9 +266,13 @@ void MetaDataParser::noteFieldsKept(const std::vector<std::string>& names)
             _xmpFieldsKept.push_back(name);
 }
 
-int MetaDataParser::keepPhotographersFields(const std::string& packet, std::vector<std::string>* kept)
+int MetaDataParser::keepPhotographersFields(const std::string& packet, std::vector<std::string>* kept,
+                                            const std::function<bool(const std::string&)>& wanted,
+                                            std::set<std::string>* partial)
 {
     for (const XmpField& field : readPhotographersFields(packet)) {
+        if (wanted && !wanted(field.name))
+            continue;
         if (field.items.empty()) {
             // Past the bounds: named, unless the EXIF block or the IPTC record gave the field.
             if (!_properties.hasValue(field.name))
@@ -293,6 +297,8 @@ int MetaDataParser::keepPhotographersFields(const std::string& packet, std::vect
             _properties.noteCut(field.name, field.cut);
         if (kept)
             kept->push_back(field.name);
+        if (partial && field.partial)
+            partial->insert(field.name);
     }
     return 0;
 }
@@ -379,20 +385,6 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return keepPhotographersFieldsOfLeftOut(text);
     }
     learnNamespaces(answer.namespaces);
-    // A packet repaired before it could be read: what the repair left out, named.
-    if (!answer.detail.empty()) {
-        std::uint64_t count = 0;
-        const char* end = answer.detail.data() + answer.detail.size();
-        const auto [next, ec] = std::from_chars(answer.detail.data(), end, count);
-        const std::string complaint = ec == std::errc() && next != end ? std::string(next + 1, end) : answer.detail;
-        std::vector<std::string> names;
-        for (const auto& [name, why] : answer.leftOut)
-            names.push_back(why.empty() ? name : name + " (" + why + ")");
-        if (count != 0 || !names.empty())
-            _lost.push_back(namesOf(names, count) + " of " + thePacket +
-                            ", which the XMP toolkit cannot read as it stands" +
-                            (complaint.empty() ? "" : " (" + complaint + ")"));
-    }
     // A packet the toolkit read as holding nothing, where the photographer's fields are found: they
     // are kept, and the loss of the rest named.
     if (answer.properties.empty() && answer.cuts.empty() && answer.moreCuts == 0 && answer.leftOut.empty()) {
@@ -497,7 +489,56 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
             _properties.noteCut(name, cut);
     }
     _moreCuts += answer.moreCuts;
+    if (!answer.detail.empty())
+        return keepWhatTheRepairLeftOut(text, answer, all, thePacket);
     return 0;
+}
+
+int MetaDataParser::keepWhatTheRepairLeftOut(const std::string& text, const XmpAnswer& answer,
+                                             const std::vector<std::pair<std::string_view, std::string_view>>& all,
+                                             const std::string& thePacket)
+{
+    std::uint64_t count = 0;
+    const char* end = answer.detail.data() + answer.detail.size();
+    const auto [next, ec] = std::from_chars(answer.detail.data(), end, count);
+    const std::string complaint = ec == std::errc() && next != end ? std::string(next + 1, end) : answer.detail;
+    // What the repair left out is taken from the photographer's fields where they hold it, so that a
+    // packet the toolkit refuses keeps at least what a helper killed on it would: the named ones,
+    // and any field the answer lacks when some were only counted.
+    std::set<std::string> named;
+    for (const auto& [name, why] : answer.leftOut)
+        named.insert(name);
+    std::set<std::string_view> answered;
+    for (const auto& [path, value] : all)
+        answered.insert(path.substr(0, path.find_first_of("/[")));
+    const bool unnamed = count > answer.leftOut.size();
+    std::vector<std::string> kept;
+    std::set<std::string> partial;
+    const int r = keepPhotographersFields(
+        text, &kept,
+        [&](const std::string& name) { return !answered.count(name) && (unnamed || named.count(name)); },
+        &partial);
+    const std::set<std::string> whole(kept.begin(), kept.end());
+    std::vector<std::string> names;
+    std::uint64_t recovered = 0;
+    for (const auto& [name, why] : answer.leftOut) {
+        if (partial.count(name))
+            names.push_back(name + " (its items that use an entity of the document type)");
+        else if (whole.count(name))
+            ++recovered;
+        else
+            names.push_back(why.empty() ? name : name + " (" + why + ")");
+    }
+    // Those only counted that the fields gave whole.
+    for (const std::string& name : kept)
+        if (!named.count(name) && !partial.count(name))
+            ++recovered;
+    count = count > recovered ? count - recovered : 0;
+    if (count != 0 || !names.empty())
+        _lost.push_back(namesOf(names, std::max<std::uint64_t>(count, names.size())) + " of " + thePacket +
+                        ", which the XMP toolkit cannot read as it stands" +
+                        (complaint.empty() ? "" : " (" + complaint + ")"));
+    return r;
 }
 
 } // namespace oru::metadata

@@ -481,6 +481,98 @@ TEST_F(XmpPacketParserTest, AHelperKilledOnAReadKeepsThePhotographersFieldsAsAWh
                                   "dc:rights, dc:subject and dc:creator, as the XMP helper ended on signal 9 (Killed)");
 }
 
+namespace {
+
+// A JPEG with the camera's software in EXIF, an older IPTC city, country and by-line, and `packet`.
+std::vector<uint8_t> jpegOverOlderRecords(const std::string& packet)
+{
+    Bytes j(true);
+    j.u16(0xFFD8);
+    TiffBuilder exifTiff(false);
+    exifTiff.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")}, {305, 2, 11, TiffBuilder::ascii("Gullcam 1.0")}});
+    Bytes exif(true);
+    exif.text("Exif").zeros(2).append(exifTiff.bytes().data());
+    j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
+    Bytes iptc(true);
+    auto dataset = [&iptc](uint8_t key, const std::string& text) {
+        iptc.u8s({0x1C, 2, key}).u16(uint32_t(text.size())).text(text);
+    };
+    dataset(80, "Old Byline");
+    dataset(90, "Bordeaux");
+    dataset(101, "Spain");
+    Bytes ps(true);
+    ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc.data());
+    j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+    Bytes xmp(true);
+    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
+    return j.data();
+}
+
+} // namespace
+
+// A packet the toolkit refuses keeps at least what a helper killed on it keeps, the packet's values
+// over the older EXIF and IPTC ones as on a whole read: prefixes a web editor uses without declaring
+// them are read as the namespaces they are known under, and what the repair still leaves out comes
+// from the photographer's fields where they hold it. Those properties used to be left out, and the
+// older IPTC city, by-line and EXIF software took their place.
+TEST_F(XmpPacketParserTest, APacketTheToolkitRefusesKeepsWhatAKilledHelpersReadKeeps)
+{
+    const std::string dc = " xmlns:dc='http://purl.org/dc/elements/1.1/'";
+    const std::string fields = list("lr:hierarchicalSubject", "Bag", {"Places|Lacanau"}) +
+                               "<photoshop:City>Lacanau</photoshop:City><photoshop:Country>France</photoshop:Country>";
+    struct Case
+    {
+        const char* what;
+        std::string packet;
+        std::map<std::string, std::string> values; // besides rating, label, city, country and hierarchy
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"prefixes used without a declaration",
+         kRdfHead + "<rdf:Description rdf:about=''" + dc +
+             " xmp:Rating='4' xmp:Label='Red' xmp:CreatorTool='Web editor'>" + fields +
+             "<photoshop:Credit>R. S.</photoshop:Credit>" + list("dc:creator", "Seq", {"R. S."}) +
+             "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         {{"xmp:CreatorTool", "Web editor"}, {"photoshop:Credit", "R. S."}, {"dc:creator", "R. S."}},
+         ""},
+        {"a document type whose entity one creator uses",
+         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><!DOCTYPE x:xmpmeta [<!ENTITY who 'A. B.'>]>" +
+             kRdfHead + "<rdf:Description rdf:about=''" + kNamespaces +
+             " xmp:Rating='4' xmp:Label='Red'>" + fields + list("dc:creator", "Seq", {"&who;", "R. S."}) +
+             "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         {{"dc:creator", "R. S."}},
+         "dc:creator (its items that use an entity of the document type) of an XMP packet, which the XMP "
+         "toolkit cannot read as it stands (DOCTYPE is not allowed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = jpegOverOlderRecords(c.packet);
+        MetaDataParser refused;
+        ASSERT_EQ(refused.parseMemory(file.data(), file.size()), 0);
+        MetaDataParser killed;
+        {
+            StandIn helper(killedOnRead());
+            ASSERT_EQ(killed.parseMemory(file.data(), file.size()), 0);
+        }
+        std::map<std::string, std::string> values = c.values;
+        values.insert({{"xmp:Rating", "4"},
+                       {"xmp:Label", "Red"},
+                       {"photoshop:City", "Lacanau"},
+                       {"photoshop:Country", "France"},
+                       {"lr:hierarchicalSubject", "Places|Lacanau"}});
+        for (const auto& [name, v] : values) {
+            EXPECT_EQ(value(refused, name), v) << name;
+            if (name != "xmp:CreatorTool" && name != "photoshop:Credit") {
+                EXPECT_EQ(value(killed, name), v) << name << " (the killed helper's read)";
+            }
+        }
+        EXPECT_EQ(value(refused, "tiff:Make"), "Gullcam");
+        EXPECT_EQ(refused.leftOut(), c.leftOut);
+    }
+}
+
 // Every cut names the bound that made it, the bound of a list's nodes and of a packet's too. A History
 // of 12,000 events used to be named as cut by the bounds of items and bytes, which it was within.
 TEST_F(XmpPacketParserTest, EveryCutNamesTheBoundThatMadeIt)
