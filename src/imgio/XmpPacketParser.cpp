@@ -444,14 +444,60 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     all.reserve(answer.properties.size());
     for (const auto& property : answer.properties)
         all.push_back(property);
-    for (std::size_t i = 0; i < all.size();) {
-        // The nodes of one property: its own and every one below it.
-        const std::string_view top = all[i].first.substr(0, all[i].first.find_first_of("/["));
+    // The nodes of one property from `i`: its own and every one below it.
+    auto nodesOf = [&all](std::size_t i, std::string_view& top) {
+        top = all[i].first.substr(0, all[i].first.find_first_of("/["));
         std::size_t end = i + 1;
         while (end < all.size() && all[end].first.size() > top.size() &&
                all[end].first.compare(0, top.size(), top) == 0 &&
                (all[end].first[top.size()] == '/' || all[end].first[top.size()] == '['))
             ++end;
+        return end;
+    };
+    // A property whose nodes come out of order (its own node not first, a node before the one it is
+    // in, its nodes apart) cannot be put together: it alone is left out, and named.
+    std::set<std::string_view> disordered;
+    {
+        std::set<std::string_view> done;
+        for (std::size_t i = 0; i < all.size();) {
+            std::string_view top;
+            const std::size_t end = nodesOf(i, top);
+            if (!done.insert(top).second || all[i].first != top)
+                disordered.insert(top);
+            std::set<std::string_view> seen = {top};
+            for (std::size_t k = i + 1; k < end && !disordered.count(top); ++k) {
+                const std::string_view path = all[k].first;
+                const std::size_t slash = path.rfind('/'), bracket = path.rfind('[');
+                const std::size_t step = slash == std::string_view::npos     ? bracket
+                                         : bracket == std::string_view::npos ? slash
+                                                                             : std::max(slash, bracket);
+                const std::string_view parent = path.substr(0, step);
+                // A text the helper cut to the bounds is not in the answer; its qualifiers may be.
+                if (!seen.count(parent) && !answer.cuts.count(std::string(parent)))
+                    disordered.insert(top);
+                seen.insert(path);
+            }
+            i = end;
+        }
+    }
+    std::vector<std::string> outOfOrder, structured;
+    for (std::size_t i = 0; i < all.size();) {
+        std::string_view top;
+        const std::size_t end = nodesOf(i, top);
+        if (disordered.count(top)) {
+            if (std::find(outOfOrder.begin(), outOfOrder.end(), top) == outOfOrder.end())
+                outOfOrder.emplace_back(top);
+            i = end;
+            continue;
+        }
+        // A text in languages that comes as a structure is no text to keep or to write back.
+        if (const auto form = answer.forms.find(std::string(top));
+            form != answer.forms.end() && (form->second & kXmpStruct) &&
+            (top == "dc:title" || top == "dc:description" || top == "dc:rights" || top == "xmpRights:UsageTerms")) {
+            structured.emplace_back(top);
+            i = end;
+            continue;
+        }
         if (needsTree(all, answer.forms, i, end)) {
             if (int r = flush())
                 return r;
@@ -481,6 +527,13 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     }
     if (int r = flush())
         return r;
+    if (!outOfOrder.empty())
+        _lost.push_back(namesOf(outOfOrder, outOfOrder.size()) + " of " + thePacket +
+                        ", as the XMP helper gave its nodes out of order");
+    if (!structured.empty())
+        _lost.push_back(namesOf(structured, structured.size()) + " of " + thePacket + ", as " +
+                        (structured.size() == 1 ? "it is a structure" : "they are structures") +
+                        " where a text belongs");
     // What the helper cut on the toolkit's tree, for the properties that were kept from this packet
     // (a list inside a structure is named by its path).
     for (const auto& [name, cut] : answer.cuts) {

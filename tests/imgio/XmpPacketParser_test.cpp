@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -761,6 +762,67 @@ TEST_F(XmpPacketParserTest, TheCallerNamesWhatItCutsOfAnAnswer)
             ASSERT_EQ(parser.loadXMPData(kHead + kTail), 0);
         }
         ::unlink(name);
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+}
+
+// An answer whose nodes come out of order, a property's own node after one below it, costs that
+// property alone, named; a title that comes as a structure is named. The first used to unwind the
+// whole read (the file's EXIF and XMP with it) without a word, the second to drop the title silently.
+TEST_F(XmpPacketParserTest, AnAnswerOutOfOrderCostsThatPropertyAloneAndIsNamed)
+{
+    using Nodes = std::vector<std::tuple<std::string, std::uint32_t, std::string>>;
+    struct Case
+    {
+        const char* what;
+        Nodes nodes; // path, form, value
+        std::string gone;
+        const char* leftOut;
+    };
+    const std::uint32_t seq = kXmpArray | kXmpOrdered;
+    const Case cases[] = {
+        {"a list's item's field before the item",
+         {{"xmpMM:History", seq, ""}, {"xmpMM:History[1]/stEvt:action", 0, "saved"}, {"xmpMM:History[1]", kXmpStruct, ""}},
+         "xmpMM:History", "xmpMM:History of an XMP packet, as the XMP helper gave its nodes out of order"},
+        {"a list's first node deeper than the next",
+         {{"xmpMM:History[1]/stEvt:action", 0, "saved"}, {"xmpMM:History[2]", 0, "saved"}},
+         "xmpMM:History", "xmpMM:History of an XMP packet, as the XMP helper gave its nodes out of order"},
+        {"a property given again after another",
+         {{"t:a", kXmpStruct, ""}, {"t:a/t:b", 0, "1"}, {"t:c", 0, "2"}, {"t:a/t:d", 0, "3"}},
+         "t:a", "t:a of an XMP packet, as the XMP helper gave its nodes out of order"},
+        {"a title as a structure",
+         {{"dc:title", kXmpStruct, ""}, {"dc:title/t:text", 0, "Harbour"}},
+         "dc:title", "dc:title of an XMP packet, as it is a structure where a text belongs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answer(frames::kHead);
+        frames::append(answer, frames::Namespace, "t", "http://t.example/");
+        frames::append(answer, frames::Property, "xmp:Rating", "4");
+        for (const auto& [path, form, v] : c.nodes) {
+            if (form != 0)
+                frames::append(answer, frames::Form, path, std::to_string(form));
+            frames::append(answer, frames::Property, path, v);
+        }
+        frames::append(answer, frames::Property, "xmp:Label", "Red");
+        frames::append(answer, frames::End, frames::kOk, "");
+        char name[] = "/tmp/oru_xmp_answer_XXXXXX";
+        const int fd = ::mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, answer.data(), answer.size()), ssize_t(answer.size()));
+        ::close(fd);
+        const std::vector<uint8_t> file = tiffWith(kHead + kTail);
+        MetaDataParser parser;
+        {
+            StandIn helper("cat >/dev/null; cat '" + std::string(name) + "'");
+            ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+        }
+        ::unlink(name);
+        EXPECT_EQ(value(parser, "tiff:Make"), "Gullcam");
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+        EXPECT_EQ(value(parser, "xmp:Label"), "Red");
+        for (const auto& [property, v] : parser.properties())
+            EXPECT_NE(property.substr(0, c.gone.size()), c.gone) << property;
         EXPECT_EQ(parser.leftOut(), c.leftOut);
     }
 }
