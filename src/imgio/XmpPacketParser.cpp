@@ -555,6 +555,8 @@ int MetaDataParser::keepWhatTheRepairLeftOut(const std::string& text, const XmpA
     const char* end = answer.detail.data() + answer.detail.size();
     const auto [next, ec] = std::from_chars(answer.detail.data(), end, count);
     const std::string complaint = ec == std::errc() && next != end ? std::string(next + 1, end) : answer.detail;
+    if (count == 0 && answer.leftOut.empty())
+        return 0;
     // What the repair left out is taken from the photographer's fields where they hold it, so that a
     // packet the toolkit refuses keeps at least what a helper killed on it would: the named ones,
     // and any field the answer lacks when some were only counted.
