@@ -456,13 +456,16 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     };
     // A property whose nodes come out of order (its own node not first, a node before the one it is
     // in, its nodes apart) cannot be put together: it alone is left out, and named.
-    std::set<std::string_view> disordered;
+    // What remains of a text the helper cut to the bounds (its qualifiers) goes with it, named as cut.
+    std::set<std::string_view> disordered, remainsOfCut;
     {
         std::set<std::string_view> done;
         for (std::size_t i = 0; i < all.size();) {
             std::string_view top;
             const std::size_t end = nodesOf(i, top);
-            if (!done.insert(top).second || all[i].first != top)
+            if (all[i].first != top && answer.cuts.count(std::string(top)))
+                remainsOfCut.insert(top);
+            else if (!done.insert(top).second || all[i].first != top)
                 disordered.insert(top);
             std::set<std::string_view> seen = {top};
             for (std::size_t k = i + 1; k < end && !disordered.count(top); ++k) {
@@ -484,8 +487,8 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     for (std::size_t i = 0; i < all.size();) {
         std::string_view top;
         const std::size_t end = nodesOf(i, top);
-        if (disordered.count(top)) {
-            if (std::find(outOfOrder.begin(), outOfOrder.end(), top) == outOfOrder.end())
+        if (disordered.count(top) || remainsOfCut.count(top)) {
+            if (disordered.count(top) && std::find(outOfOrder.begin(), outOfOrder.end(), top) == outOfOrder.end())
                 outOfOrder.emplace_back(top);
             i = end;
             continue;

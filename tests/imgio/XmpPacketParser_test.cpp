@@ -778,6 +778,7 @@ TEST_F(XmpPacketParserTest, AnAnswerOutOfOrderCostsThatPropertyAloneAndIsNamed)
         Nodes nodes; // path, form, value
         std::string gone;
         const char* leftOut;
+        std::string cut = ""; // a text the answer says it cut to the bounds (2 MB)
     };
     const std::uint32_t seq = kXmpArray | kXmpOrdered;
     const Case cases[] = {
@@ -793,6 +794,9 @@ TEST_F(XmpPacketParserTest, AnAnswerOutOfOrderCostsThatPropertyAloneAndIsNamed)
         {"a title as a structure",
          {{"dc:title", kXmpStruct, ""}, {"dc:title/t:text", 0, "Harbour"}},
          "dc:title", "dc:title of an XMP packet, as it is a structure where a text belongs"},
+        {"the language of a text cut to the bounds",
+         {{"t:long/?xml:lang", 0, "en"}, {"t:long/?t:q", 0, "1"}},
+         "t:long", "t:long: a text of 2048 KB left out (the bound: 1024 KB a property)", "t:long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -805,6 +809,8 @@ TEST_F(XmpPacketParserTest, AnAnswerOutOfOrderCostsThatPropertyAloneAndIsNamed)
             frames::append(answer, frames::Property, path, v);
         }
         frames::append(answer, frames::Property, "xmp:Label", "Red");
+        if (!c.cut.empty())
+            frames::append(answer, frames::Cut, c.cut, encodeCut(PropertyCut{0, 1, 2u << 20, CutBound::Bytes}));
         frames::append(answer, frames::End, frames::kOk, "");
         char name[] = "/tmp/oru_xmp_answer_XXXXXX";
         const int fd = ::mkstemp(name);
