@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -239,7 +241,10 @@ public:
     int readEmbeddedXmpPacket(const binary_parse::ByteArrayCursor& data, uint64_t position, uint64_t length);
     // The photographer's fields of a packet the helper could not read within its bounds; the names
     // of those kept go to `kept`.
-    int keepPhotographersFields(const std::string& packet, std::vector<std::string>* kept = nullptr);
+    // With `wanted`, only the fields it names; those kept without some of their items go to `partial`.
+    int keepPhotographersFields(const std::string& packet, std::vector<std::string>* kept = nullptr,
+                                const std::function<bool(const std::string&)>& wanted = {},
+                                std::set<std::string>* partial = nullptr);
     int readDirectoryChain(const binary_parse::ByteArrayCursor& data, uint64_t offset, int kind, uint64_t limit,
                            std::vector<TiffDirectory>& out);
     int readCrwHeap(const binary_parse::ByteArrayCursor& data, uint64_t length, uint64_t start);
@@ -279,6 +284,11 @@ private:
     bool onlyByBounds(bool withXmpHelperFailure) const;
     // Whether a value the packet gives for `name` takes the place of what was read before.
     bool xmpValueReplaces(const std::string& name);
+    // The note of a packet the helper repaired, its left-out properties taken from the
+    // photographer's fields where they hold them; `all` is the answer's nodes.
+    int keepWhatTheRepairLeftOut(const std::string& text, const XmpAnswer& answer,
+                                 const std::vector<std::pair<std::string_view, std::string_view>>& all,
+                                 const std::string& thePacket);
     // The fields of a packet left out as a whole, kept and named with it.
     int keepPhotographersFieldsOfLeftOut(const std::string& packet);
     void noteFieldsKept(const std::vector<std::string>& names);

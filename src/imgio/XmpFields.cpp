@@ -289,6 +289,7 @@ private:
         _langs.clear();
         _cut = PropertyCut();
         _listBytes = 0;
+        _partial = false;
     }
 
     void startText()
@@ -326,6 +327,7 @@ private:
     void endItem()
     {
         _inItem = false;
+        _partial = _partial || (_entity && !_itemStructured);
         if (_itemStructured || _entity || (!tooLong() && _text.empty()))
             return;
         ++_cut.items;
@@ -364,12 +366,14 @@ private:
                     std::swap(_langs[0], _langs[i]);
                     break;
                 }
-            XmpField field{_property, std::move(_items), {}, cut};
+            XmpField field{_property, std::move(_items), {}, cut, _partial};
             if (field.items.size() > 1)
                 field.languages = std::move(_langs);
             _fields.push_back(std::move(field));
-        } else
+        } else {
             add(_property, std::move(_items), cut);
+            _fields.back().partial = _partial;
+        }
         _seen.insert(_property);
         _field = nullptr;
         _text = std::string();
@@ -391,9 +395,9 @@ private:
 
     void add(const std::string& name, std::vector<std::string> items, PropertyCut cut = PropertyCut())
     {
-        _fields.push_back(XmpField{name, std::move(items), {}, cut});
+        _fields.push_back(XmpField{name, std::move(items), {}, cut, false});
     }
-    void addCut(const std::string& name, PropertyCut cut) { _fields.push_back(XmpField{name, {}, {}, cut}); }
+    void addCut(const std::string& name, PropertyCut cut) { _fields.push_back(XmpField{name, {}, {}, cut, false}); }
 
     XML_Parser _parser = nullptr;
     int _depth = 0;
@@ -409,6 +413,8 @@ private:
     std::string _text;
     std::uint64_t _textBytes = 0;
     bool _entity = false;
+    // An item of the field being read used an entity.
+    bool _partial = false;
     bool _inItem = false;
     int _itemDepth = 0;
     bool _itemStructured = false;

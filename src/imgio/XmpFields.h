@@ -20,6 +20,8 @@ struct XmpField
     std::vector<std::string> items;
     std::vector<std::string> languages;
     PropertyCut cut;
+    // Some of its items (or languages) use an entity of the document type and are not among them.
+    bool partial = false;
 };
 
 // The photographer's fields of `packet`, from one pass of a streaming parser that builds no tree,

@@ -266,9 +266,13 @@ void MetaDataParser::noteFieldsKept(const std::vector<std::string>& names)
             _xmpFieldsKept.push_back(name);
 }
 
-int MetaDataParser::keepPhotographersFields(const std::string& packet, std::vector<std::string>* kept)
+int MetaDataParser::keepPhotographersFields(const std::string& packet, std::vector<std::string>* kept,
+                                            const std::function<bool(const std::string&)>& wanted,
+                                            std::set<std::string>* partial)
 {
     for (const XmpField& field : readPhotographersFields(packet)) {
+        if (wanted && !wanted(field.name))
+            continue;
         if (field.items.empty()) {
             // Past the bounds: named, unless the EXIF block or the IPTC record gave the field.
             if (!_properties.hasValue(field.name))
@@ -293,6 +297,8 @@ int MetaDataParser::keepPhotographersFields(const std::string& packet, std::vect
             _properties.noteCut(field.name, field.cut);
         if (kept)
             kept->push_back(field.name);
+        if (partial && field.partial)
+            partial->insert(field.name);
     }
     return 0;
 }
@@ -379,20 +385,6 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return keepPhotographersFieldsOfLeftOut(text);
     }
     learnNamespaces(answer.namespaces);
-    // A packet repaired before it could be read: what the repair left out, named.
-    if (!answer.detail.empty()) {
-        std::uint64_t count = 0;
-        const char* end = answer.detail.data() + answer.detail.size();
-        const auto [next, ec] = std::from_chars(answer.detail.data(), end, count);
-        const std::string complaint = ec == std::errc() && next != end ? std::string(next + 1, end) : answer.detail;
-        std::vector<std::string> names;
-        for (const auto& [name, why] : answer.leftOut)
-            names.push_back(why.empty() ? name : name + " (" + why + ")");
-        if (count != 0 || !names.empty())
-            _lost.push_back(namesOf(names, count) + " of " + thePacket +
-                            ", which the XMP toolkit cannot read as it stands" +
-                            (complaint.empty() ? "" : " (" + complaint + ")"));
-    }
     // A packet the toolkit read as holding nothing, where the photographer's fields are found: they
     // are kept, and the loss of the rest named.
     if (answer.properties.empty() && answer.cuts.empty() && answer.moreCuts == 0 && answer.leftOut.empty()) {
@@ -452,14 +444,63 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     all.reserve(answer.properties.size());
     for (const auto& property : answer.properties)
         all.push_back(property);
-    for (std::size_t i = 0; i < all.size();) {
-        // The nodes of one property: its own and every one below it.
-        const std::string_view top = all[i].first.substr(0, all[i].first.find_first_of("/["));
+    // The nodes of one property from `i`: its own and every one below it.
+    auto nodesOf = [&all](std::size_t i, std::string_view& top) {
+        top = all[i].first.substr(0, all[i].first.find_first_of("/["));
         std::size_t end = i + 1;
         while (end < all.size() && all[end].first.size() > top.size() &&
                all[end].first.compare(0, top.size(), top) == 0 &&
                (all[end].first[top.size()] == '/' || all[end].first[top.size()] == '['))
             ++end;
+        return end;
+    };
+    // A property whose nodes come out of order (its own node not first, a node before the one it is
+    // in, its nodes apart) cannot be put together: it alone is left out, and named.
+    // What remains of a text the helper cut to the bounds (its qualifiers) goes with it, named as cut.
+    std::set<std::string_view> disordered, remainsOfCut;
+    {
+        std::set<std::string_view> done;
+        for (std::size_t i = 0; i < all.size();) {
+            std::string_view top;
+            const std::size_t end = nodesOf(i, top);
+            if (all[i].first != top && answer.cuts.count(std::string(top)))
+                remainsOfCut.insert(top);
+            else if (!done.insert(top).second || all[i].first != top)
+                disordered.insert(top);
+            std::set<std::string_view> seen = {top};
+            for (std::size_t k = i + 1; k < end && !disordered.count(top); ++k) {
+                const std::string_view path = all[k].first;
+                const std::size_t slash = path.rfind('/'), bracket = path.rfind('[');
+                const std::size_t step = slash == std::string_view::npos     ? bracket
+                                         : bracket == std::string_view::npos ? slash
+                                                                             : std::max(slash, bracket);
+                const std::string_view parent = path.substr(0, step);
+                // A text the helper cut to the bounds is not in the answer; its qualifiers may be.
+                if (!seen.count(parent) && !answer.cuts.count(std::string(parent)))
+                    disordered.insert(top);
+                seen.insert(path);
+            }
+            i = end;
+        }
+    }
+    std::vector<std::string> outOfOrder, structured;
+    for (std::size_t i = 0; i < all.size();) {
+        std::string_view top;
+        const std::size_t end = nodesOf(i, top);
+        if (disordered.count(top) || remainsOfCut.count(top)) {
+            if (disordered.count(top) && std::find(outOfOrder.begin(), outOfOrder.end(), top) == outOfOrder.end())
+                outOfOrder.emplace_back(top);
+            i = end;
+            continue;
+        }
+        // A text in languages that comes as a structure is no text to keep or to write back.
+        if (const auto form = answer.forms.find(std::string(top));
+            form != answer.forms.end() && (form->second & kXmpStruct) &&
+            (top == "dc:title" || top == "dc:description" || top == "dc:rights" || top == "xmpRights:UsageTerms")) {
+            structured.emplace_back(top);
+            i = end;
+            continue;
+        }
         if (needsTree(all, answer.forms, i, end)) {
             if (int r = flush())
                 return r;
@@ -489,6 +530,13 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     }
     if (int r = flush())
         return r;
+    if (!outOfOrder.empty())
+        _lost.push_back(namesOf(outOfOrder, outOfOrder.size()) + " of " + thePacket +
+                        ", as the XMP helper gave its nodes out of order");
+    if (!structured.empty())
+        _lost.push_back(namesOf(structured, structured.size()) + " of " + thePacket + ", as " +
+                        (structured.size() == 1 ? "it is a structure" : "they are structures") +
+                        " where a text belongs");
     // What the helper cut on the toolkit's tree, for the properties that were kept from this packet
     // (a list inside a structure is named by its path).
     for (const auto& [name, cut] : answer.cuts) {
@@ -497,7 +545,58 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
             _properties.noteCut(name, cut);
     }
     _moreCuts += answer.moreCuts;
+    if (!answer.detail.empty())
+        return keepWhatTheRepairLeftOut(text, answer, all, thePacket);
     return 0;
+}
+
+int MetaDataParser::keepWhatTheRepairLeftOut(const std::string& text, const XmpAnswer& answer,
+                                             const std::vector<std::pair<std::string_view, std::string_view>>& all,
+                                             const std::string& thePacket)
+{
+    std::uint64_t count = 0;
+    const char* end = answer.detail.data() + answer.detail.size();
+    const auto [next, ec] = std::from_chars(answer.detail.data(), end, count);
+    const std::string complaint = ec == std::errc() && next != end ? std::string(next + 1, end) : answer.detail;
+    if (count == 0 && answer.leftOut.empty())
+        return 0;
+    // What the repair left out is taken from the photographer's fields where they hold it, so that a
+    // packet the toolkit refuses keeps at least what a helper killed on it would: the named ones,
+    // and any field the answer lacks when some were only counted.
+    std::set<std::string> named;
+    for (const auto& [name, why] : answer.leftOut)
+        named.insert(name);
+    std::set<std::string_view> answered;
+    for (const auto& [path, value] : all)
+        answered.insert(path.substr(0, path.find_first_of("/[")));
+    const bool unnamed = count > answer.leftOut.size();
+    std::vector<std::string> kept;
+    std::set<std::string> partial;
+    const int r = keepPhotographersFields(
+        text, &kept,
+        [&](const std::string& name) { return !answered.count(name) && (unnamed || named.count(name)); },
+        &partial);
+    const std::set<std::string> whole(kept.begin(), kept.end());
+    std::vector<std::string> names;
+    std::uint64_t recovered = 0;
+    for (const auto& [name, why] : answer.leftOut) {
+        if (partial.count(name))
+            names.push_back(name + " (its items that use an entity of the document type)");
+        else if (whole.count(name))
+            ++recovered;
+        else
+            names.push_back(why.empty() ? name : name + " (" + why + ")");
+    }
+    // Those only counted that the fields gave whole.
+    for (const std::string& name : kept)
+        if (!named.count(name) && !partial.count(name))
+            ++recovered;
+    count = count > recovered ? count - recovered : 0;
+    if (count != 0 || !names.empty())
+        _lost.push_back(namesOf(names, std::max<std::uint64_t>(count, names.size())) + " of " + thePacket +
+                        ", which the XMP toolkit cannot read as it stands" +
+                        (complaint.empty() ? "" : " (" + complaint + ")"));
+    return r;
 }
 
 } // namespace oru::metadata

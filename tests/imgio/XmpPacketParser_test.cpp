@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -395,10 +396,7 @@ TEST_F(XmpPacketParserTest, APacketTheToolkitRefusesIsRepairedOrGivesThePhotogra
         {"every property of an undeclared prefix",
          kRdfHead + "<rdf:Description rdf:about=''><xmp:Rating>4</xmp:Rating>" + body +
              "</rdf:Description></rdf:RDF></x:xmpmeta>",
-         "x-default=Harbour at dawn de=Hafen im Morgengrauen",
-         "an XMP packet but its xmp:Rating, dc:title and dc:subject, as the XMP toolkit cannot read it (XML "
-         "parsing failure (nothing kept: xmp:Rating (unreadable), dc:title (unreadable), dc:subject "
-         "(unreadable)))"},
+         "x-default=Harbour at dawn de=Hafen im Morgengrauen", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -482,6 +480,98 @@ TEST_F(XmpPacketParserTest, AHelperKilledOnAReadKeepsThePhotographersFieldsAsAWh
     }
     EXPECT_EQ(fallback.leftOut(), "the XMP packet but its xmp:Rating, photoshop:City, dc:title, dc:description, "
                                   "dc:rights, dc:subject and dc:creator, as the XMP helper ended on signal 9 (Killed)");
+}
+
+namespace {
+
+// A JPEG with the camera's software in EXIF, an older IPTC city, country and by-line, and `packet`.
+std::vector<uint8_t> jpegOverOlderRecords(const std::string& packet)
+{
+    Bytes j(true);
+    j.u16(0xFFD8);
+    TiffBuilder exifTiff(false);
+    exifTiff.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")}, {305, 2, 11, TiffBuilder::ascii("Gullcam 1.0")}});
+    Bytes exif(true);
+    exif.text("Exif").zeros(2).append(exifTiff.bytes().data());
+    j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
+    Bytes iptc(true);
+    auto dataset = [&iptc](uint8_t key, const std::string& text) {
+        iptc.u8s({0x1C, 2, key}).u16(uint32_t(text.size())).text(text);
+    };
+    dataset(80, "Old Byline");
+    dataset(90, "Bordeaux");
+    dataset(101, "Spain");
+    Bytes ps(true);
+    ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc.data());
+    j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+    Bytes xmp(true);
+    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
+    return j.data();
+}
+
+} // namespace
+
+// A packet the toolkit refuses keeps at least what a helper killed on it keeps, the packet's values
+// over the older EXIF and IPTC ones as on a whole read: prefixes a web editor uses without declaring
+// them are read as the namespaces they are known under, and what the repair still leaves out comes
+// from the photographer's fields where they hold it. Those properties used to be left out, and the
+// older IPTC city, by-line and EXIF software took their place.
+TEST_F(XmpPacketParserTest, APacketTheToolkitRefusesKeepsWhatAKilledHelpersReadKeeps)
+{
+    const std::string dc = " xmlns:dc='http://purl.org/dc/elements/1.1/'";
+    const std::string fields = list("lr:hierarchicalSubject", "Bag", {"Places|Lacanau"}) +
+                               "<photoshop:City>Lacanau</photoshop:City><photoshop:Country>France</photoshop:Country>";
+    struct Case
+    {
+        const char* what;
+        std::string packet;
+        std::map<std::string, std::string> values; // besides rating, label, city, country and hierarchy
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"prefixes used without a declaration",
+         kRdfHead + "<rdf:Description rdf:about=''" + dc +
+             " xmp:Rating='4' xmp:Label='Red' xmp:CreatorTool='Web editor'>" + fields +
+             "<photoshop:Credit>R. S.</photoshop:Credit>" + list("dc:creator", "Seq", {"R. S."}) +
+             "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         {{"xmp:CreatorTool", "Web editor"}, {"photoshop:Credit", "R. S."}, {"dc:creator", "R. S."}},
+         ""},
+        {"a document type whose entity one creator uses",
+         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><!DOCTYPE x:xmpmeta [<!ENTITY who 'A. B.'>]>" +
+             kRdfHead + "<rdf:Description rdf:about=''" + kNamespaces +
+             " xmp:Rating='4' xmp:Label='Red'>" + fields + list("dc:creator", "Seq", {"&who;", "R. S."}) +
+             "</rdf:Description></rdf:RDF></x:xmpmeta>",
+         {{"dc:creator", "R. S."}},
+         "dc:creator (its items that use an entity of the document type) of an XMP packet, which the XMP "
+         "toolkit cannot read as it stands (DOCTYPE is not allowed)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> file = jpegOverOlderRecords(c.packet);
+        MetaDataParser refused;
+        ASSERT_EQ(refused.parseMemory(file.data(), file.size()), 0);
+        MetaDataParser killed;
+        {
+            StandIn helper(killedOnRead());
+            ASSERT_EQ(killed.parseMemory(file.data(), file.size()), 0);
+        }
+        std::map<std::string, std::string> values = c.values;
+        values.insert({{"xmp:Rating", "4"},
+                       {"xmp:Label", "Red"},
+                       {"photoshop:City", "Lacanau"},
+                       {"photoshop:Country", "France"},
+                       {"lr:hierarchicalSubject", "Places|Lacanau"}});
+        for (const auto& [name, v] : values) {
+            EXPECT_EQ(value(refused, name), v) << name;
+            if (name != "xmp:CreatorTool" && name != "photoshop:Credit") {
+                EXPECT_EQ(value(killed, name), v) << name << " (the killed helper's read)";
+            }
+        }
+        EXPECT_EQ(value(refused, "tiff:Make"), "Gullcam");
+        EXPECT_EQ(refused.leftOut(), c.leftOut);
+    }
 }
 
 // Every cut names the bound that made it, the bound of a list's nodes and of a packet's too. A History
@@ -672,6 +762,73 @@ TEST_F(XmpPacketParserTest, TheCallerNamesWhatItCutsOfAnAnswer)
             ASSERT_EQ(parser.loadXMPData(kHead + kTail), 0);
         }
         ::unlink(name);
+        EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+}
+
+// An answer whose nodes come out of order, a property's own node after one below it, costs that
+// property alone, named; a title that comes as a structure is named. The first used to unwind the
+// whole read (the file's EXIF and XMP with it) without a word, the second to drop the title silently.
+TEST_F(XmpPacketParserTest, AnAnswerOutOfOrderCostsThatPropertyAloneAndIsNamed)
+{
+    using Nodes = std::vector<std::tuple<std::string, std::uint32_t, std::string>>;
+    struct Case
+    {
+        const char* what;
+        Nodes nodes; // path, form, value
+        std::string gone;
+        const char* leftOut;
+        std::string cut = ""; // a text the answer says it cut to the bounds (2 MB)
+    };
+    const std::uint32_t seq = kXmpArray | kXmpOrdered;
+    const Case cases[] = {
+        {"a list's item's field before the item",
+         {{"xmpMM:History", seq, ""}, {"xmpMM:History[1]/stEvt:action", 0, "saved"}, {"xmpMM:History[1]", kXmpStruct, ""}},
+         "xmpMM:History", "xmpMM:History of an XMP packet, as the XMP helper gave its nodes out of order"},
+        {"a list's first node deeper than the next",
+         {{"xmpMM:History[1]/stEvt:action", 0, "saved"}, {"xmpMM:History[2]", 0, "saved"}},
+         "xmpMM:History", "xmpMM:History of an XMP packet, as the XMP helper gave its nodes out of order"},
+        {"a property given again after another",
+         {{"t:a", kXmpStruct, ""}, {"t:a/t:b", 0, "1"}, {"t:c", 0, "2"}, {"t:a/t:d", 0, "3"}},
+         "t:a", "t:a of an XMP packet, as the XMP helper gave its nodes out of order"},
+        {"a title as a structure",
+         {{"dc:title", kXmpStruct, ""}, {"dc:title/t:text", 0, "Harbour"}},
+         "dc:title", "dc:title of an XMP packet, as it is a structure where a text belongs"},
+        {"the language of a text cut to the bounds",
+         {{"t:long/?xml:lang", 0, "en"}, {"t:long/?t:q", 0, "1"}},
+         "t:long", "t:long: a text of 2048 KB left out (the bound: 1024 KB a property)", "t:long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answer(frames::kHead);
+        frames::append(answer, frames::Namespace, "t", "http://t.example/");
+        frames::append(answer, frames::Property, "xmp:Rating", "4");
+        for (const auto& [path, form, v] : c.nodes) {
+            if (form != 0)
+                frames::append(answer, frames::Form, path, std::to_string(form));
+            frames::append(answer, frames::Property, path, v);
+        }
+        frames::append(answer, frames::Property, "xmp:Label", "Red");
+        if (!c.cut.empty())
+            frames::append(answer, frames::Cut, c.cut, encodeCut(PropertyCut{0, 1, 2u << 20, CutBound::Bytes}));
+        frames::append(answer, frames::End, frames::kOk, "");
+        char name[] = "/tmp/oru_xmp_answer_XXXXXX";
+        const int fd = ::mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, answer.data(), answer.size()), ssize_t(answer.size()));
+        ::close(fd);
+        const std::vector<uint8_t> file = tiffWith(kHead + kTail);
+        MetaDataParser parser;
+        {
+            StandIn helper("cat >/dev/null; cat '" + std::string(name) + "'");
+            ASSERT_EQ(parser.parseMemory(file.data(), file.size()), 0);
+        }
+        ::unlink(name);
+        EXPECT_EQ(value(parser, "tiff:Make"), "Gullcam");
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+        EXPECT_EQ(value(parser, "xmp:Label"), "Red");
+        for (const auto& [property, v] : parser.properties())
+            EXPECT_NE(property.substr(0, c.gone.size()), c.gone) << property;
         EXPECT_EQ(parser.leftOut(), c.leftOut);
     }
 }

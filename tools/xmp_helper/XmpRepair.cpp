@@ -149,13 +149,31 @@ struct Unit
     bool attribute = false;
     // An attribute's value, whichever quotes it has.
     std::string value;
+    // An element holding two containers or more, as some writers merge a property given twice: the
+    // element with its first container only, and whether another holds other items.
+    std::string firstContainer;
+    bool containersDiffer = false;
 };
+
+bool isContainer(const std::string& name, const std::string& rdf)
+{
+    return name == rdf + ":Bag" || name == rdf + ":Seq" || name == rdf + ":Alt";
+}
+
+std::string trimmed(const std::string& s)
+{
+    const size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return std::string();
+    return s.substr(b, s.find_last_not_of(" \t\r\n") + 1 - b);
+}
 
 bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 } // namespace
 
-XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(const std::string&)>& parses)
+XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(const std::string&)>& parses,
+                          const std::function<std::string(const std::string&)>& knownNamespace)
 {
     XmpRepair result;
     TagReader reader(text);
@@ -185,7 +203,7 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
             continue;
         for (const Attribute& a : tag.attributes)
             if (!startsWith(a.name, "xmlns") && !startsWith(a.name, (rdf + ":").c_str()) && a.name != "xml:lang")
-                units.push_back(Unit{a.name, a.raw, true, a.value});
+                units.push_back(Unit{a.name, a.raw, true, a.value, std::string(), false});
         if (tag.empty)
             continue;
         // The description's children, each up to its own end.
@@ -199,8 +217,16 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
             }
             if (child.closing)
                 break;
-            Unit unit{child.name, std::string(), false};
+            Unit unit{child.name, std::string(), false, std::string(), std::string(), false};
             size_t end = child.end;
+            // The elements right inside the property: where each begins, where its content begins
+            // and ends, and where it ends.
+            struct Part
+            {
+                std::string name;
+                size_t begin, contentBegin, contentEnd, end;
+            };
+            std::vector<Part> parts;
             for (int depth = child.empty ? 0 : 1; depth > 0;)
             {
                 Tag inner;
@@ -209,22 +235,38 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
                     damaged = true;
                     break;
                 }
-                if (inner.closing)
-                    --depth;
-                else if (!inner.empty)
-                    ++depth;
+                if (inner.closing) {
+                    if (--depth == 1 && !parts.empty()) {
+                        parts.back().contentEnd = inner.begin;
+                        parts.back().end = inner.end;
+                    }
+                } else {
+                    if (depth == 1)
+                        parts.push_back(Part{inner.name, inner.begin, inner.end, inner.end, inner.end});
+                    if (!inner.empty)
+                        ++depth;
+                }
                 end = inner.end;
             }
             if (damaged)
                 break;
             unit.text = text.substr(child.begin, end - child.begin);
+            if (parts.size() > 1 &&
+                std::all_of(parts.begin(), parts.end(), [&rdf](const Part& p) { return isContainer(p.name, rdf); }))
+            {
+                unit.firstContainer = text.substr(child.begin, parts[0].end - child.begin) + "</" + child.name + ">";
+                const std::string first =
+                    trimmed(text.substr(parts[0].contentBegin, parts[0].contentEnd - parts[0].contentBegin));
+                for (size_t k = 1; k < parts.size(); ++k)
+                    unit.containersDiffer =
+                        unit.containersDiffer ||
+                        trimmed(text.substr(parts[k].contentBegin, parts[k].contentEnd - parts[k].contentBegin)) !=
+                            first;
+            }
             units.push_back(std::move(unit));
         }
     }
 
-    std::string namespaces;
-    for (const std::string& d : declarations)
-        namespaces += " " + d;
     auto build = [&](const std::vector<const Unit*>& keep, const std::string& declaring) {
         std::string attributes, elements;
         for (const Unit* u : keep)
@@ -237,6 +279,7 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
     // A property alone is tried with the declarations of the prefixes it names only: with all of
     // them, trying every property would cost the square of the packet.
     std::unordered_map<std::string, const std::string*> declarationOf;
+    std::unordered_map<std::string, std::string> assumedOf;
     for (const std::string& d : declarations)
         declarationOf.emplace(d.substr(6, d.find_first_of(" \t\r\n=") - 6), &d);
     auto declarationsOf = [&](const Unit& u) {
@@ -261,13 +304,26 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
             const auto it = declarationOf.find(prefix);
             if (it != declarationOf.end())
                 declaring += " " + *it->second;
+            else if (const auto assumed = assumedOf.find(prefix); assumed != assumedOf.end())
+                declaring += " " + assumed->second;
+            else if (prefix == rdf || prefix == "xml")
+                continue;
+            else if (const std::string uri = knownNamespace ? knownNamespace(prefix) : std::string();
+                     !uri.empty() && uri.find_first_of("\"<&") == std::string::npos) {
+                // A prefix the packet uses but never declares, as older writers do: read as the
+                // namespace it is known under, as a lenient reader would.
+                const std::string d = "xmlns:" + prefix + "=\"" + uri + "\"";
+                assumedOf.emplace(prefix, d);
+                result.assumed.push_back(prefix);
+                declaring += " " + d;
+            }
         }
         return declaring;
     };
 
     std::unordered_map<std::string, const Unit*> kept;
     std::vector<const Unit*> keep;
-    for (const Unit& u : units)
+    for (Unit& u : units)
     {
         const auto first = kept.find(u.name);
         if (first != kept.end()) {
@@ -275,16 +331,38 @@ XmpRepair repairXmpPacket(const std::string& text, const std::function<bool(cons
             const Unit& k = *first->second;
             if (k.attribute != u.attribute || (u.attribute ? k.value != u.value : k.text != u.text))
                 result.dropped.push_back(u.name + " (repeated)");
-        } else if (!parses(build({&u}, declarationsOf(u))))
-            result.dropped.push_back(u.name + " (unreadable)");
-        else
-        {
-            kept.emplace(u.name, &u);
-            keep.push_back(&u);
+            continue;
         }
+        const std::string declaring = declarationsOf(u);
+        if (!parses(build({&u}, declaring))) {
+            // Two containers in one element keep the first, as a reader that takes the packet
+            // would; another with other items is a repeat, for the log.
+            if (u.firstContainer.empty())
+            {
+                result.dropped.push_back(u.name + " (unreadable)");
+                continue;
+            }
+            Unit first = u;
+            first.text = u.firstContainer;
+            if (!parses(build({&first}, declaring)))
+            {
+                result.dropped.push_back(u.name + " (unreadable)");
+                continue;
+            }
+            u.text = std::move(first.text);
+            if (u.containersDiffer)
+                result.dropped.push_back(u.name + " (repeated)");
+        }
+        kept.emplace(u.name, &u);
+        keep.push_back(&u);
     }
     if (damaged)
         result.dropped.push_back("the rest of the packet (damaged)");
+    std::string namespaces;
+    for (const std::string& d : declarations)
+        namespaces += " " + d;
+    for (const std::string& prefix : result.assumed)
+        namespaces += " " + assumedOf.at(prefix);
     std::string packet = build(keep, namespaces);
     if (!keep.empty() && !parses(packet))
     {

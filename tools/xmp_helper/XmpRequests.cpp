@@ -199,10 +199,13 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
     XmpRepair repair;
     if (parsed.parse(text) != 0) {
         // One bad or repeated property does not take the whole packet (rating, labels, lens...) with it.
-        repair = repairXmpPacket(text, [](const std::string& candidate) {
-            XMPInterface probe;
-            return probe.parse(candidate) == 0;
-        });
+        repair = repairXmpPacket(
+            text,
+            [](const std::string& candidate) {
+                XMPInterface probe;
+                return probe.parse(candidate) == 0;
+            },
+            [](const std::string& prefix) { return namespaceOfPrefix(prefix); });
         if (repair.packet.empty() || repaired.parse(repair.packet) != 0) {
             frames::append(out, frames::End, frames::kUnreadable,
                            parsed.complaint() + " (nothing kept" +
@@ -212,7 +215,11 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
         frames::append(out, frames::Note,
                        "XMP packet repaired (it could not be read as it stands: " + parsed.complaint() + "); " +
                            (repair.dropped.empty() ? std::string("nothing left out")
-                                                   : "left out: " + joined(repair.dropped)),
+                                                   : "left out: " + joined(repair.dropped)) +
+                           (repair.assumed.empty() ? std::string()
+                                                   : "; read as the namespaces they are known under, the "
+                                                     "prefixes it never declares: " +
+                                                         joined(repair.assumed)),
                        "");
         source = &repaired;
     }

@@ -76,6 +76,19 @@ TEST_F(XmpRepairTest, KeepsTheFirstOfRepeatedAndDropsTheUnreadable)
              "<xmp:Label>Blue</xmp:Label></rdf:Description>" + kTail,
          {{"xmp:Rating", "4"}, {"xmp:Label", "Red"}},
          {"xmp:Label (repeated)"}},
+        {"an element holding a Bag and a Seq of the same items, as an editor merges a list given twice",
+         kHead + "<rdf:Description rdf:about=''" + kNamespaces +
+             "><dc:subject>\n <rdf:Bag><rdf:li>Close-up</rdf:li><rdf:li>Colors</rdf:li></rdf:Bag>\n"
+             " <rdf:Seq>\n<rdf:li>Close-up</rdf:li><rdf:li>Colors</rdf:li></rdf:Seq>\n</dc:subject>"
+             "<xmp:Label>Red</xmp:Label></rdf:Description>" + kTail,
+         {{"dc:subject[1]", "Close-up"}, {"dc:subject[2]", "Colors"}, {"xmp:Label", "Red"}},
+         {}},
+        {"an element holding two lists of other items",
+         kHead + "<rdf:Description rdf:about=''" + kNamespaces +
+             "><dc:subject><rdf:Seq><rdf:li>kite</rdf:li></rdf:Seq><rdf:Bag><rdf:li>moor</rdf:li></rdf:Bag>"
+             "</dc:subject></rdf:Description>" + kTail,
+         {{"dc:subject[1]", "kite"}, {"dc:subject[2]", "<absent>"}},
+         {"dc:subject (repeated)"}},
         {"a packet cut short",
          kHead + "<rdf:Description rdf:about=''" + kNamespaces + "><xmp:Label>Red</xmp:Label><xmp:Rating>3",
          {{"xmp:Label", "Red"}},

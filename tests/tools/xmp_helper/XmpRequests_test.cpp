@@ -93,19 +93,32 @@ TEST_F(XmpRequestsTest, ARepairedPacketIsReadAndWhatTheRepairLeftOutNamed)
         std::string packet;
         std::vector<std::pair<std::string, std::string>> leftOut;
         const char* detail;
+        // Besides the rating.
+        std::vector<std::pair<std::string, std::string>> kept;
     };
     const Case cases[] = {
         {"an undeclared prefix on x:xmpmeta, with titles in two languages",
          kDescription.substr(0, 35) + " iX:version='1.0'" + kDescription.substr(35) + kTitles + kEnd, {},
-         "0 XML parsing failure"},
+         "0 XML parsing failure", {}},
         {"a document type whose entity a title uses",
          "<!DOCTYPE x:xmpmeta [<!ENTITY e 'Harbour'>]>" + kDescription +
              "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>&e;</rdf:li></rdf:Alt></dc:title>"
              "<t:a>1</t:a><t:a>2</t:a>" + kTitles.substr(0, 0) + kEnd,
-         {{"dc:title", "unreadable"}}, "1 DOCTYPE is not allowed"},
+         {{"dc:title", "unreadable"}}, "1 DOCTYPE is not allowed", {}},
+        {"prefixes a web editor uses without declaring them, and one nobody knows",
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+         "<rdf:Description rdf:about='' xmp:Rating='4' xmp:CreatorTool='Web editor'>"
+         "<lr:hierarchicalSubject><rdf:Bag><rdf:li>Places|Lacanau</rdf:li></rdf:Bag></lr:hierarchicalSubject>"
+         "<photoshop:City>Lacanau</photoshop:City><photoshop:Credit>R. S.</photoshop:Credit><zz:Odd>1</zz:Odd>" +
+             kEnd,
+         {{"zz:Odd", "unreadable"}}, "1 XML parsing failure",
+         {{"xmp:CreatorTool", "Web editor"},
+          {"lr:hierarchicalSubject[1]", "Places|Lacanau"},
+          {"photoshop:City", "Lacanau"},
+          {"photoshop:Credit", "R. S."}}},
         {"a property given again with another value, and a damaged end",
          kDescription + "<t:a>1</t:a><t:a>2</t:a><t:b>1</t:b><t:c>2", {{"the rest of the packet", "damaged"}},
-         "1 XML parsing failure"},
+         "1 XML parsing failure", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +129,10 @@ TEST_F(XmpRequestsTest, ARepairedPacketIsReadAndWhatTheRepairLeftOutNamed)
                   properties.end());
         EXPECT_EQ(a.leftOut, c.leftOut);
         EXPECT_EQ(a.detail, c.detail);
+        for (const auto& [name, value] : c.kept)
+            EXPECT_NE(std::find(properties.begin(), properties.end(), std::make_pair(name, value)),
+                      properties.end())
+                << name;
     }
     // Named no more than the caller takes names of, counted all the same.
     const XmpAnswer few = decoded(answerRead(kDescription + "<dc:title>&amp</dc:title><t:x>&</t:x>" + kEnd, 1));
