@@ -158,9 +158,16 @@ TEST(MetaData, GpsVersionTimeAndDateStamp)
     EXPECT_FALSE(three.hasValue("exif:GPSVersionID"));
 
     addTag(m, "exif:GPSTimeStamp", rationals({12, 1, 34, 1, 5630, 100}), 5, 3);
-    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "12:34:56");
+    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "12:34:56.3");
     addTag(m, "exif:GPSDateStamp", Bytes(true).text("2013:06:01").u8(0), 2, 11);
-    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "2013-06-01T12:34:56");
+    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "2013-06-01T12:34:56.3");
+
+    // A fraction of a second stays, never rounded into the next second.
+    for (const auto& [seconds, text] : {std::pair<uint32_t, const char*>{724, "14:27:07.24"}, {760, "14:27:07.6"}}) {
+        MetaData f;
+        addTag(f, "exif:GPSTimeStamp", rationals({14, 1, 27, 1, seconds, 100}), 5, 3);
+        EXPECT_EQ(valueOf(f, "exif:GPSTimeStamp"), text);
+    }
 }
 
 TEST(MetaData, DatesAndSubSeconds)
