@@ -316,19 +316,23 @@ std::string describeCuts(const PropertyCuts& cuts, std::uint64_t unnamed)
 
 std::string decodeUserComment(const std::string& bytes, bool bigEndian)
 {
+    // The first 8 bytes name the character code and are no part of the text.
     if (bytes.size() <= 8)
         return std::string();
+    std::string out;
     if (bytes[0] == 'A')
-        return bytes.substr(8);
-    if (bytes[0] == 'U')
+        out = bytes.substr(8);
+    else if (bytes[0] == 'U')
     {
         size_t units = (bytes.size() - 8) / 2;
-        std::string out;
-        if (utf16ToUtf8(bytes, 8, units, bigEndian, out) || utf16ToUtf8(bytes, 8, units, !bigEndian, out))
-            return out;
-        return std::string();
+        if (!utf16ToUtf8(bytes, 8, units, bigEndian, out) && !utf16ToUtf8(bytes, 8, units, !bigEndian, out))
+            return std::string();
     }
-    return std::string();
+    // Cameras fill the tag's fixed length with zero bytes and spaces after the text: the zero
+    // bytes of that padding are no text, the spaces are kept as they always were.
+    const size_t padding = out.find_last_not_of(std::string(" \0", 2)) + 1;
+    out.erase(std::remove(out.begin() + std::ptrdiff_t(padding), out.end(), '\0'), out.end());
+    return out;
 }
 
 namespace {

@@ -255,6 +255,55 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
     }
 }
 
+// Press software writes the date and the time created as two IPTC datasets, and a GPS receiver
+// its seconds with their fraction. XMP holds the date and time as one date, the IPTC record both
+// datasets as they were, the GPS directory the fraction.
+TEST_F(ConvertFileMetadataValues, DatesAndTimesKeepTheirTimeZoneAndFraction)
+{
+    const std::string in = input("press.jpg", {"-IPTC:DateCreated=2024:05:06", "-IPTC:TimeCreated=10:20:30+02:00",
+                                               "-GPSTimeStamp=14:27:07.24", "-GPSDateStamp=2024:05:06"});
+    for (const char* out : kOutputs) {
+        SCOPED_TRACE(out);
+        const std::string written = convert(in, out);
+        auto t = tags(written, {"-IPTC:all", "-GPS:all", "-XMP:all"});
+        EXPECT_EQ(t["XMP-photoshop:DateCreated"], "2024:05:06 10:20:30+02:00");
+        if (std::string(out) == "out.png") {
+            EXPECT_EQ(t["XMP-exif:GPSDateTime"], "2024:05:06 14:27:07.24");
+            continue;
+        }
+        EXPECT_EQ(t["IPTC:DateCreated"], "2024:05:06");
+        EXPECT_EQ(t["IPTC:TimeCreated"], "10:20:30+02:00");
+        EXPECT_EQ(t["GPS:GPSTimeStamp"], "14:27:07.24");
+    }
+}
+
+// A compact camera writes a blank comment as its character code and a fixed length of spaces and
+// zero bytes: all padding, so no loss and no note.
+TEST_F(ConvertFileMetadataValues, ABlankUserCommentIsNoLoss)
+{
+    test::TiffBuilder t(false);
+    t.directory({{271, 2, 6, test::TiffBuilder::ascii("NIKON")}, {34665, 4, 1, t.u32({0})}});
+    std::vector<uint8_t> comment = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+    comment.insert(comment.end(), 114, ' ');
+    comment.insert(comment.end(), 3, 0);
+    t.patch(8 + 2 + 12 + 8, t.directory({{37510, 7, uint32_t(comment.size()), comment}}));
+    test::Bytes block(true);
+    block.text("Exif").zeros(2).append(t.bytes().data());
+    const std::string in = file("coolpix.jpg");
+    ASSERT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8));
+    std::string jpeg = e2e::readWholeFile(in);
+    jpeg.insert(2, oru::test::jpegSegment(0xFFE1, block.data()).str());
+    std::ofstream(in, std::ios::binary) << jpeg;
+    for (const char* out : kOutputs) {
+        SCOPED_TRACE(out);
+        std::string err;
+        const std::string written = convert(in, out, &err);
+        EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+        EXPECT_EQ(tags(written, {"-Make"})["IFD0:Make"] + tags(written, {"-XMP-tiff:Make"})["XMP-tiff:Make"],
+                  "NIKON");
+    }
+}
+
 // A phone's EXIF block damaged in its GPS directory: a latitude of two numbers, and a date stamp
 // that is no date. The position goes whole, never the longitude alone, and the time with its date;
 // the note says in words where the block is damaged and what went. Make, before the damage, stays.

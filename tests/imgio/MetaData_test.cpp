@@ -242,6 +242,27 @@ TEST(MetaData, UserCommentCodes)
     EXPECT_EQ(decodeUserComment(swapped, true), "\xC3\x9C");
 }
 
+// A camera fills the tag's fixed length after the text (a blank comment of a compact camera is all
+// padding): its zero bytes are no text, so no byte XMP cannot carry; a zero inside the text stays.
+TEST(MetaData, UserCommentPaddingIsNoText)
+{
+    const std::string ascii("ASCII\0\0\0", 8);
+    const struct
+    {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {ascii + std::string(36, ' ') + '\0', std::string(36, ' ')},
+        {ascii + std::string(36, '\0'), ""},
+        {ascii + '\0' + std::string(35, ' '), std::string(35, ' ')},
+        {ascii + std::string("Hut \0 \0\0", 9), "Hut  "},
+        {ascii + std::string("a\0b\0", 4), std::string("a\0b", 3)},
+        {std::string("UNICODE\0h\0i\0\0\0\0\0", 16), "hi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeUserComment(c.bytes, false), c.text) << c.bytes.substr(8);
+}
+
 TEST(MetaData, WidthKeepsTheLargerValue)
 {
     for (bool mainFirst : {true, false})
