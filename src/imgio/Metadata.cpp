@@ -351,7 +351,9 @@ void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut
         return text;
     };
     std::vector<std::string> texts, whole;
+    bool del = false;
     for (const auto& [name, bytes] : leftOut) {
+        del = del || bytes.count(0x7F);
         std::string hex;
         for (unsigned char b : bytes) {
             char x[8];
@@ -364,6 +366,9 @@ void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut
     }
     std::string note = "note: " + savedName(path) + " is written with " + list(texts) +
                        " in its XMP without the bytes XMP cannot carry";
+    // XML carries DEL, the XMP toolkit does not: that is the cause to name.
+    if (del)
+        note += " (0x7F among them: XML carries it, but the XMP toolkit makes every DEL a space)";
     if (!whole.empty())
         note += whole.size() == texts.size()
                     ? "; its EXIF and IPTC blocks keep them as they were"

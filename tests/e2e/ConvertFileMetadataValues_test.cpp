@@ -196,9 +196,10 @@ TEST_F(ConvertFileMetadataValues, APhonesPositionInDegreesReachesTheExifBlock)
 }
 
 // Texts from a camera's EXIF block and a photo manager's IPTC record may hold the bytes that once
-// marked a list or a tree inside a stored value: each stays the text it is. A JPEG or TIFF keeps it
-// in its block as it was, XMP (which cannot carry such bytes) without them, and the note names them.
-// They were lost whole (Make, Model, Headline) or cut (City kept "Town").
+// marked a list or a tree inside a stored value, or a DEL: each stays the text it is. A JPEG or TIFF
+// keeps it in its block as it was, XMP (which cannot carry such bytes, nor its toolkit a DEL)
+// without them, and the note names them. They were lost whole (Make, Model, Headline) or cut (City
+// kept "Town"), and a DEL became a space in every block.
 TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
 {
     const struct
@@ -208,23 +209,33 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
         const char* xmp;
         std::string value;
         std::string inXmp;
+        const char* bytes;
     } fields[] = {
         {"tiff:Make", "IFD0:Make", "XMP-tiff:Make",
          "\x1E"
          "Acme",
-         "Acme"},
+         "Acme", "0x1E"},
         {"tiff:Model", "IFD0:Model", "XMP-tiff:Model",
          "Cam\x1F"
          "One",
-         "CamOne"},
+         "CamOne", "0x1F"},
         {"photoshop:Headline", "IPTC:Headline", "XMP-photoshop:Headline",
          "\x1E"
          "Head",
-         "Head"},
+         "Head", "0x1E"},
         {"photoshop:City", "IPTC:City", "XMP-photoshop:City",
          "Bad\x1F"
          "Town",
-         "BadTown"},
+         "BadTown", "0x1F"},
+        {"dc:description", "IFD0:ImageDescription", "XMP-dc:Description",
+         "A\x7F"
+         "B\x1E"
+         "C",
+         "ABC", "0x1E, 0x7F"},
+        {"photoshop:State", "IPTC:Province-State", "XMP-photoshop:State",
+         "Old\x7F"
+         "Town",
+         "OldTown", "0x7F"},
     };
     std::vector<std::string> args;
     for (const auto& f : fields)
@@ -246,9 +257,12 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
                     EXPECT_EQ(xmp, f.inXmp);
                 else
                     EXPECT_TRUE(xmp.empty() || xmp == f.inXmp) << xmp;
-                EXPECT_NE(err.find(std::string(f.name) + " (0x1"), std::string::npos) << err;
+                EXPECT_NE(err.find(std::string(f.name) + " (" + f.bytes + ")"), std::string::npos) << err;
             }
-            EXPECT_NE(err.find(" in its XMP without the bytes XMP cannot carry"), std::string::npos) << err;
+            EXPECT_NE(err.find(" in its XMP without the bytes XMP cannot carry (0x7F among them: XML carries it, "
+                               "but the XMP toolkit makes every DEL a space)"),
+                      std::string::npos)
+                << err;
             EXPECT_EQ(err.find("its EXIF and IPTC blocks keep them as they were") != std::string::npos, !png)
                 << err;
         }
