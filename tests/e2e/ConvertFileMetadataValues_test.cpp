@@ -318,6 +318,42 @@ TEST_F(ConvertFileMetadataValues, ABlankUserCommentIsNoLoss)
     }
 }
 
+// A photo manager's TIFF may hold a description of many hundred KB. A JPEG's EXIF block, which the
+// XMP toolkit wrote over as many APP1 segments, goes into the one that JPEG readers take: the
+// description cut there alone and named, the rest of the block whole, XMP with the whole text.
+TEST_F(ConvertFileMetadataValues, AJpegsExifBlockFitsOneSegment)
+{
+    std::string description;
+    while (description.size() < 300000)
+        description += "Harbour at dusk, " + std::to_string(description.size()) + ". ";
+    std::ofstream(_dir / "description.txt", std::ios::binary) << description;
+    const std::string in = input("long.tif", {"-ImageDescription<=" + file("description.txt"), "-Make=Cam",
+                                              "-GPSLatitude=56.155995", "-GPSLatitudeRef=N",
+                                              "-GPSLongitude=10.208205", "-GPSLongitudeRef=E"});
+    std::string err;
+    const std::string written = convert(in, "out.jpg", &err);
+    const std::string jpeg = e2e::readWholeFile(written);
+    size_t exifSegments = 0;
+    for (size_t at = 2; at + 10 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF && uint8_t(jpeg[at + 1]) != 0xDA;
+         at += 2 + (size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3])))
+        exifSegments += uint8_t(jpeg[at + 1]) == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0;
+    EXPECT_EQ(exifSegments, 1u);
+    auto t = tags(written, {"-Warning", "-IFD0:Make", "-GPS:GPSLatitude", "-GPS:GPSLongitude"});
+    EXPECT_EQ(t.count("ExifTool:Warning"), 0u) << t["ExifTool:Warning"];
+    EXPECT_EQ(t["IFD0:Make"], "Cam");
+    EXPECT_FALSE(t["GPS:GPSLatitude"].empty());
+    EXPECT_FALSE(t["GPS:GPSLongitude"].empty());
+    const std::string inExif = bytesOf("IFD0:ImageDescription", written);
+    EXPECT_GT(inExif.size(), 60000u);
+    EXPECT_EQ(description.compare(0, inExif.size(), inExif), 0);
+    EXPECT_EQ(bytesOf("XMP-dc:Description", written), description);
+    EXPECT_NE(err.find("note: " + written + " is written with dc:description cut to its first " +
+                       std::to_string(inExif.size()) + " of " + std::to_string(description.size()) +
+                       " bytes in its EXIF block, which a JPEG holds in one segment of 64 KB; its XMP keeps it whole"),
+              std::string::npos)
+        << err;
+}
+
 // A phone's EXIF block damaged in its GPS directory: a latitude of two numbers, and a date stamp
 // that is no date. The position goes whole, never the longitude alone, and the time with its date;
 // the note says in words where the block is damaged and what went. Make, before the damage, stays.
