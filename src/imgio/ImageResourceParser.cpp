@@ -151,11 +151,19 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o, ui
         const PropertyMap& stored = _properties.properties();
         const std::string dateName = _datasetTable[kDatasetDateCreated].name;
         const auto date = stored.find(dateName);
-        if (!dateCreated.empty() && (date == stored.end() || date->second.joined().empty())) {
-            _properties.removeValue(dateName);
-            _properties.store(dateName, xmpDateOfRecord(dateCreated, timeCreated));
+        if (date == stored.end() || date->second.joined().empty()) {
+            const std::string joined = dateCreated.empty() ? std::string() : xmpDateOfRecord(dateCreated, timeCreated);
+            if (!joined.empty()) {
+                _properties.removeValue(dateName);
+                _properties.store(dateName, joined);
+            }
+            // XMP holds a time on a whole date only, and the saved record is written from XMP.
+            if (!timeCreated.empty() && joined.find('T') == std::string::npos)
+                _lost.push_back("its IPTC time created (" + timeCreated + "), as its date created " +
+                                (dateCreated.empty() ? "is missing" : "is no whole date (" + dateCreated + ")"));
         }
         dateCreated.clear();
+        timeCreated.clear();
         for (auto& [name, list] : lists) {
             _properties.removeValue(name);
             _properties.addList(name, std::move(list.items));

@@ -628,6 +628,16 @@ TEST_F(MetaDataParserTest, IptcRecordsIntoValues)
         }
     }
 
+    // A time XMP cannot hold on its date is named.
+    for (const auto& [record, words] :
+         {std::pair{iptcRecord({{55, "20240500"}, {60, "102030+0200"}}),
+                    "its IPTC time created (102030+0200), as its date created is no whole date (20240500)"},
+          {iptcRecord({{60, "102030"}}), "its IPTC time created (102030), as its date created is missing"}}) {
+        MetaDataParser p;
+        EXPECT_EQ(p.readIptcDatasets(ByteArrayCursor(record.data(), record.size()), 0), 0);
+        EXPECT_EQ(p.leftOut(), words);
+    }
+
     // A second record adds nothing to the lists of the first.
     MetaDataParser p;
     const std::vector<uint8_t> first = iptcRecord({{25, "sky"}, {25, "sea"}});
