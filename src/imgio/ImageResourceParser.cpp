@@ -152,15 +152,17 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o, ui
         const std::string dateName = _datasetTable[kDatasetDateCreated].name;
         const auto date = stored.find(dateName);
         if (date == stored.end() || date->second.joined().empty()) {
-            const std::string joined = dateCreated.empty() ? std::string() : xmpDateOfRecord(dateCreated, timeCreated);
+            const std::string joined =
+                dateCreated.empty() ? std::string() : xmpDateOfRecord(dateCreated, timeCreated);
             if (!joined.empty()) {
                 _properties.removeValue(dateName);
                 _properties.store(dateName, joined);
             }
             // XMP holds a time on a whole date only, and the saved record is written from XMP.
             if (!timeCreated.empty() && joined.find('T') == std::string::npos)
-                _lost.push_back("its IPTC time created (" + timeCreated + "), as its date created " +
-                                (dateCreated.empty() ? "is missing" : "is no whole date (" + dateCreated + ")"));
+                _lost.push_back(
+                    "its IPTC time created (" + timeCreated + "), as its date created " +
+                    (dateCreated.empty() ? "is missing" : "is no whole date (" + dateCreated + ")"));
         }
         dateCreated.clear();
         timeCreated.clear();

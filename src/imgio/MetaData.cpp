@@ -62,7 +62,8 @@ std::string secondsFraction(const std::string& rational)
     const size_t slash = rational.find('/');
     if (slash == std::string::npos)
         return std::string();
-    const uint64_t n = uint32_t(std::atoi(rational.c_str())), d = uint32_t(std::atoi(rational.c_str() + slash + 1));
+    const uint64_t n = uint32_t(std::atoi(rational.c_str())),
+                   d = uint32_t(std::atoi(rational.c_str() + slash + 1));
     if (d == 0 || n % d == 0)
         return std::string();
     std::string digits;
@@ -322,8 +323,7 @@ std::string decodeUserComment(const std::string& bytes, bool bigEndian)
     std::string out;
     if (bytes[0] == 'A')
         out = bytes.substr(8);
-    else if (bytes[0] == 'U')
-    {
+    else if (bytes[0] == 'U') {
         size_t units = (bytes.size() - 8) / 2;
         if (!utf16ToUtf8(bytes, 8, units, bigEndian, out) && !utf16ToUtf8(bytes, 8, units, !bigEndian, out))
             return std::string();

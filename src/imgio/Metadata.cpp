@@ -384,9 +384,13 @@ void noteCutInExif(const std::string& path, const std::vector<ExifCut>& cuts)
     std::string what;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
         const ExifCut& c = cuts[i];
-        what += (i == 0 ? "" : i + 1 == cuts.size() ? " and " : ", ") + c.name +
-                (c.kept == 0 ? " left out" : " cut to its first " + std::to_string(c.kept) + " of " +
-                                                 std::to_string(c.bytes) + " bytes");
+        what += (i == 0                 ? ""
+                 : i + 1 == cuts.size() ? " and "
+                                        : ", ") +
+                c.name +
+                (c.kept == 0 ? " left out"
+                             : " cut to its first " + std::to_string(c.kept) + " of " +
+                                   std::to_string(c.bytes) + " bytes");
     }
     std::fprintf(stderr,
                  "note: %s is written with %s in its EXIF block, which a JPEG holds in one segment of 64 KB; "

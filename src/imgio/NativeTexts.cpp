@@ -528,11 +528,25 @@ constexpr std::uint16_t kTagUserComment = 37510;
 std::uint32_t typeSize(std::uint32_t type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: case 13: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -613,7 +627,8 @@ public:
         }
         for (std::size_t d = 0; d < _dirs.size(); ++d)
             for (ExifField& f : _dirs[d].fields)
-                if (f.child < 0 && f.value.size() > 4 && (!longest || f.value.size() > longest->value.size())) {
+                if (f.child < 0 && f.value.size() > 4 &&
+                    (!longest || f.value.size() > longest->value.size())) {
                     longest = &f;
                     dirOfLongest = d;
                 }
@@ -645,8 +660,9 @@ private:
     // A text's bytes without its character code and its ending zeros.
     static std::string textOf(const ExifField& f)
     {
-        std::string t = f.tag == kTagUserComment && f.type != 2 ? f.value.substr(std::min<std::size_t>(8, f.value.size()))
-                                                                : f.value;
+        std::string t = f.tag == kTagUserComment && f.type != 2
+                            ? f.value.substr(std::min<std::size_t>(8, f.value.size()))
+                            : f.value;
         if (f.type == 2)
             return t.substr(0, t.find('\0'));
         if (isUtf16(f))
@@ -669,10 +685,11 @@ private:
             f.value.clear();
             return;
         }
-        const std::string head = f.tag == kTagUserComment && f.type != 2 ? f.value.substr(0, 8) : std::string();
-        const std::string end = f.type == 2 ? std::string(1, '\0') : isUtf16(f) && f.tag != kTagUserComment
-                                                                       ? std::string(2, '\0')
-                                                                       : std::string();
+        const std::string head =
+            f.tag == kTagUserComment && f.type != 2 ? f.value.substr(0, 8) : std::string();
+        const std::string end = f.type == 2                              ? std::string(1, '\0')
+                                : isUtf16(f) && f.tag != kTagUserComment ? std::string(2, '\0')
+                                                                         : std::string();
         f.value = head + text.substr(0, keep) + end;
         f.count = std::uint32_t(f.value.size() / typeSize(f.type));
     }
@@ -680,7 +697,8 @@ private:
     {
         leftOut.push_back({nameOf(_dirs[d], f.tag), f.whole ? f.whole : f.value.size(), 0});
         auto& fields = _dirs[d].fields;
-        fields.erase(std::find_if(fields.begin(), fields.end(), [&f](const ExifField& g) { return &g == &f; }));
+        fields.erase(
+            std::find_if(fields.begin(), fields.end(), [&f](const ExifField& g) { return &g == &f; }));
     }
     static std::string nameOf(const ExifDirectory& d, std::uint16_t tag)
     {
@@ -824,7 +842,7 @@ bool fitExifInOneSegment(const std::string& path, std::vector<ExifCut>& cuts)
         const std::string payload = file.substr(at + 4, length - 2);
         const bool exif = marker == 0xE1 && payload.compare(0, kExif.size(), kExif) == 0;
         const bool header = payload.size() >= 10 && (payload.compare(6, 4, "II*\0", 4) == 0 ||
-                                                      payload.compare(6, 4, "MM\0*", 4) == 0);
+                                                     payload.compare(6, 4, "MM\0*", 4) == 0);
         if (first == std::string::npos && exif && header) {
             first = at;
             tiff = payload.substr(kExif.size());

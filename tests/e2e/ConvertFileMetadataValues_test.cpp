@@ -259,9 +259,10 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
                     EXPECT_TRUE(xmp.empty() || xmp == f.inXmp) << xmp;
                 EXPECT_NE(err.find(std::string(f.name) + " (" + f.bytes + ")"), std::string::npos) << err;
             }
-            EXPECT_NE(err.find(" in its XMP without the bytes XMP cannot carry (0x7F among them: XML carries it, "
-                               "but the XMP toolkit makes every DEL a space)"),
-                      std::string::npos)
+            EXPECT_NE(
+                err.find(" in its XMP without the bytes XMP cannot carry (0x7F among them: XML carries it, "
+                         "but the XMP toolkit makes every DEL a space)"),
+                std::string::npos)
                 << err;
             EXPECT_EQ(err.find("its EXIF and IPTC blocks keep them as they were") != std::string::npos, !png)
                 << err;
@@ -274,8 +275,9 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
 // datasets as they were, the GPS directory the fraction.
 TEST_F(ConvertFileMetadataValues, DatesAndTimesKeepTheirTimeZoneAndFraction)
 {
-    const std::string in = input("press.jpg", {"-IPTC:DateCreated=2024:05:06", "-IPTC:TimeCreated=10:20:30+02:00",
-                                               "-GPSTimeStamp=14:27:07.24", "-GPSDateStamp=2024:05:06"});
+    const std::string in =
+        input("press.jpg", {"-IPTC:DateCreated=2024:05:06", "-IPTC:TimeCreated=10:20:30+02:00",
+                            "-GPSTimeStamp=14:27:07.24", "-GPSDateStamp=2024:05:06"});
     for (const char* out : kOutputs) {
         SCOPED_TRACE(out);
         const std::string written = convert(in, out);
@@ -336,7 +338,8 @@ TEST_F(ConvertFileMetadataValues, AJpegsExifBlockFitsOneSegment)
     size_t exifSegments = 0;
     for (size_t at = 2; at + 10 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF && uint8_t(jpeg[at + 1]) != 0xDA;
          at += 2 + (size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3])))
-        exifSegments += uint8_t(jpeg[at + 1]) == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0;
+        exifSegments +=
+            uint8_t(jpeg[at + 1]) == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0;
     EXPECT_EQ(exifSegments, 1u);
     auto t = tags(written, {"-Warning", "-IFD0:Make", "-GPS:GPSLatitude", "-GPS:GPSLongitude"});
     EXPECT_EQ(t.count("ExifTool:Warning"), 0u) << t["ExifTool:Warning"];
@@ -347,10 +350,12 @@ TEST_F(ConvertFileMetadataValues, AJpegsExifBlockFitsOneSegment)
     EXPECT_GT(inExif.size(), 60000u);
     EXPECT_EQ(description.compare(0, inExif.size(), inExif), 0);
     EXPECT_EQ(bytesOf("XMP-dc:Description", written), description);
-    EXPECT_NE(err.find("note: " + written + " is written with dc:description cut to its first " +
-                       std::to_string(inExif.size()) + " of " + std::to_string(description.size()) +
-                       " bytes in its EXIF block, which a JPEG holds in one segment of 64 KB; its XMP keeps it whole"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find(
+            "note: " + written + " is written with dc:description cut to its first " +
+            std::to_string(inExif.size()) + " of " + std::to_string(description.size()) +
+            " bytes in its EXIF block, which a JPEG holds in one segment of 64 KB; its XMP keeps it whole"),
+        std::string::npos)
         << err;
 }
 

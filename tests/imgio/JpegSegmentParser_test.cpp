@@ -339,10 +339,11 @@ TEST(JpegSegmentParserTest, AGpsDirectoryCutByTheEndOfItsSegmentEndsThere)
     std::string make;
     parser.value("tiff:Make", make);
     EXPECT_EQ(make, "Phone");
-    EXPECT_EQ(parser.leftOut(),
-              "what the GPS directory of its EXIF block holds from where it is damaged on (at an entry that lies "
-              "past the end: it ends before a directory or a value it points at); the GPS position of the EXIF "
-              "block, as it lacks its latitude and its longitude");
+    EXPECT_EQ(
+        parser.leftOut(),
+        "what the GPS directory of its EXIF block holds from where it is damaged on (at an entry that lies "
+        "past the end: it ends before a directory or a value it points at); the GPS position of the EXIF "
+        "block, as it lacks its latitude and its longitude");
 }
 
 } // namespace jpeg_segment_parser_test

@@ -105,9 +105,11 @@ TEST_F(MetaDataParserTest, SampleJpegIntoXmpNames)
         {"exif:GPSLongitude", "2,21.00000E"},
         {"exif:GPSTimeStamp", "2013-06-01T12:34:56.3"},
         {"xmp:Rating", "5"},
-        {"dc:creator", "Ann\x1F" "Bo"},
+        {"dc:creator", "Ann\x1F"
+                       "Bo"},
         {"dc:title", "Harbour"},
-        {"dc:subject", "sky\x1F" "sea"}, // every repeated keyword dataset counts
+        {"dc:subject", "sky\x1F"
+                       "sea"}, // every repeated keyword dataset counts
     };
     for (const auto& [name, v] : expected)
         EXPECT_EQ(value(name), v) << name;
@@ -606,10 +608,17 @@ TEST_F(MetaDataParserTest, IptcRecordsIntoValues)
          iptcRecord({{60, "102030+0200"}, {55, "20240506"}}),
          0,
          {{"photoshop:DateCreated", "2024-05-06T10:20:30+02:00"}}},
-        {"a time without its zone", iptcRecord({{55, "20240506"}, {60, "102030"}}), 0,
+        {"a time without its zone",
+         iptcRecord({{55, "20240506"}, {60, "102030"}}),
+         0,
          {{"photoshop:DateCreated", "2024-05-06T10:20:30"}}},
-        {"an unknown day ends the date", iptcRecord({{55, "20240500"}}), 0, {{"photoshop:DateCreated", "2024-05"}}},
-        {"a date in no form of the record's stays as read", iptcRecord({{55, "2024-05-06"}, {60, "102030"}}), 0,
+        {"an unknown day ends the date",
+         iptcRecord({{55, "20240500"}}),
+         0,
+         {{"photoshop:DateCreated", "2024-05"}}},
+        {"a date in no form of the record's stays as read",
+         iptcRecord({{55, "2024-05-06"}, {60, "102030"}}),
+         0,
          {{"photoshop:DateCreated", "2024-05-06"}}},
         {"a record cut short keeps what it read",
          cutShort,

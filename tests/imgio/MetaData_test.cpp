@@ -163,7 +163,8 @@ TEST(MetaData, GpsVersionTimeAndDateStamp)
     EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "2013-06-01T12:34:56.3");
 
     // A fraction of a second stays, never rounded into the next second.
-    for (const auto& [seconds, text] : {std::pair<uint32_t, const char*>{724, "14:27:07.24"}, {760, "14:27:07.6"}}) {
+    for (const auto& [seconds, text] :
+         {std::pair<uint32_t, const char*>{724, "14:27:07.24"}, {760, "14:27:07.6"}}) {
         MetaData f;
         addTag(f, "exif:GPSTimeStamp", rationals({14, 1, 27, 1, seconds, 100}), 5, 3);
         EXPECT_EQ(valueOf(f, "exif:GPSTimeStamp"), text);

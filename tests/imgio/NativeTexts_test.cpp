@@ -155,15 +155,17 @@ TEST(NativeTexts, AJpegsExifBlockGoesIntoOneSegment)
     std::vector<uint8_t> comment = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
     comment.insert(comment.end(), 50000, 'c');
     TiffBuilder t(false);
-    const uint32_t exif = t.directory({{33434, 5, 1, t.u32({1, 250})}, {37510, 7, uint32_t(comment.size()), comment}});
+    const uint32_t exif =
+        t.directory({{33434, 5, 1, t.u32({1, 250})}, {37510, 7, uint32_t(comment.size()), comment}});
     const uint32_t gps = t.directory({{1, 2, 2, TiffBuilder::ascii("N")},
                                       {2, 5, 3, t.u32({56, 1, 9, 1, 21, 1})},
                                       {3, 2, 2, TiffBuilder::ascii("E")},
                                       {4, 5, 3, t.u32({10, 1, 12, 1, 30, 1})}});
-    const uint32_t ifd0 = t.directory({{270, 2, uint32_t(description.size() + 1), TiffBuilder::ascii(description)},
-                                       {271, 2, 4, TiffBuilder::ascii("Cam")},
-                                       {34665, 4, 1, t.u32({exif})},
-                                       {34853, 4, 1, t.u32({gps})}});
+    const uint32_t ifd0 =
+        t.directory({{270, 2, uint32_t(description.size() + 1), TiffBuilder::ascii(description)},
+                     {271, 2, 4, TiffBuilder::ascii("Cam")},
+                     {34665, 4, 1, t.u32({exif})},
+                     {34853, 4, 1, t.u32({gps})}});
     const uint32_t ifd1 = t.directory({{513, 4, 1, t.u32({0})}, {514, 4, 1, t.u32({1000})}});
     t.patch(4, ifd0);
     t.link(2, ifd1);
@@ -177,16 +179,21 @@ TEST(NativeTexts, AJpegsExifBlockGoesIntoOneSegment)
     jpeg.u16(0xFFD8);
     for (size_t at = 0; at < tiff.size(); at += 65000) {
         Bytes part(true);
-        part.text("Exif").zeros(2).append(std::vector<uint8_t>(tiff.begin() + long(at),
-                                                               tiff.begin() + long(std::min(tiff.size(), at + 65000))));
+        part.text("Exif").zeros(2).append(std::vector<uint8_t>(
+            tiff.begin() + long(at), tiff.begin() + long(std::min(tiff.size(), at + 65000))));
         jpeg.append(oru::test::jpegSegment(0xFFE1, part.data()).data());
     }
-    jpeg.append(oru::test::jpegSegment(0xFFFE, Bytes(true).text("after").data()).data()).u16(0xFFDA).u16(2).zeros(8).u16(0xFFD9);
+    jpeg.append(oru::test::jpegSegment(0xFFFE, Bytes(true).text("after").data()).data())
+        .u16(0xFFDA)
+        .u16(2)
+        .zeros(8)
+        .u16(0xFFD9);
 
     char folder[] = "/tmp/oru_native_XXXXXX";
     ASSERT_TRUE(mkdtemp(folder));
     const std::string path = std::string(folder) + "/split.jpg";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data().data()), std::streamsize(jpeg.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data().data()), std::streamsize(jpeg.size()));
     std::vector<imgio::ExifCut> cuts;
     ASSERT_TRUE(imgio::fitExifInOneSegment(path, cuts));
     const std::string written = readAll(path);
@@ -209,7 +216,8 @@ TEST(NativeTexts, AJpegsExifBlockGoesIntoOneSegment)
     EXPECT_EQ(value("exif:ThumbnailLength"), "1000");
     EXPECT_EQ(written.find(std::string(thumbnail.begin(), thumbnail.end())) != std::string::npos, true);
     ASSERT_EQ(cuts.size(), 2u);
-    for (const auto& [cut, text] : {std::pair{cuts[0], value("dc:description")}, {cuts[1], value("exif:UserComment")}}) {
+    for (const auto& [cut, text] :
+         {std::pair{cuts[0], value("dc:description")}, {cuts[1], value("exif:UserComment")}}) {
         SCOPED_TRACE(cut.name);
         EXPECT_EQ(cut.bytes, cut.name == "dc:description" ? description.size() : 50000u);
         EXPECT_EQ(text.size(), cut.kept);
