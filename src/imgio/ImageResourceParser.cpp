@@ -25,6 +25,38 @@ bool isRepeatableDataset(const std::string& name)
            name == "Iptc4xmpCore:SubjectCode";
 }
 
+// The record's date and time created, which XMP holds as one date.
+constexpr uint16_t kDatasetDateCreated = 2 << 8 | 55;
+constexpr uint16_t kDatasetTimeCreated = 2 << 8 | 60;
+
+bool allDigits(const std::string& text, size_t from, size_t n)
+{
+    return text.size() >= from + n &&
+           std::all_of(text.begin() + std::ptrdiff_t(from), text.begin() + std::ptrdiff_t(from + n),
+                       [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// "20240506" and "102030+0200" as XMP writes a date, "2024-05-06T10:20:30+02:00": a month or day
+// of 00 (unknown) ends the date there, and a time goes only with a whole date. A date in no form
+// of the record's stays as it was read.
+std::string xmpDateOfRecord(const std::string& date, const std::string& time)
+{
+    if (date.size() != 8 || !allDigits(date, 0, 8))
+        return date;
+    std::string out = date.substr(0, 4);
+    if (date.compare(4, 2, "00") != 0) {
+        out += "-" + date.substr(4, 2);
+        if (date.compare(6, 2, "00") != 0)
+            out += "-" + date.substr(6, 2);
+    }
+    if (out.size() != 10 || !allDigits(time, 0, 6))
+        return out;
+    out += "T" + time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2);
+    if (time.size() == 11 && (time[6] == '+' || time[6] == '-') && allDigits(time, 7, 4))
+        out += time.substr(6, 3) + ":" + time.substr(9, 2);
+    return out;
+}
+
 } // namespace
 
 int MetaDataParser::readResourceBlocks(const ByteArrayCursor& data, uint64_t offset, uint64_t blockSize)
@@ -113,7 +145,27 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o, ui
         PropertyCut cut;
     };
     std::map<std::string, List> lists;
+    std::string dateCreated, timeCreated;
     auto storeLists = [&]() {
+        // As every text of the record: a date set earlier by XMP keeps that value.
+        const PropertyMap& stored = _properties.properties();
+        const std::string dateName = _datasetTable[kDatasetDateCreated].name;
+        const auto date = stored.find(dateName);
+        if (date == stored.end() || date->second.joined().empty()) {
+            const std::string joined =
+                dateCreated.empty() ? std::string() : xmpDateOfRecord(dateCreated, timeCreated);
+            if (!joined.empty()) {
+                _properties.removeValue(dateName);
+                _properties.store(dateName, joined);
+            }
+            // XMP holds a time on a whole date only, and the saved record is written from XMP.
+            if (!timeCreated.empty() && joined.find('T') == std::string::npos)
+                _lost.push_back(
+                    "its IPTC time created (" + timeCreated + "), as its date created " +
+                    (dateCreated.empty() ? "is missing" : "is no whole date (" + dateCreated + ")"));
+        }
+        dateCreated.clear();
+        timeCreated.clear();
         for (auto& [name, list] : lists) {
             _properties.removeValue(name);
             _properties.addList(name, std::move(list.items));
@@ -154,7 +206,13 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o, ui
             _iptcDamage = at() + "its value runs past the end of the record";
             return ParseTruncated;
         }
-        if (own.count(name) && isRepeatableDataset(name)) {
+        if (key == kDatasetDateCreated || key == kDatasetTimeCreated) {
+            // Joined into one date once the record ends, whichever comes first.
+            std::string& field = key == kDatasetDateCreated ? dateCreated : timeCreated;
+            ByteArrayCursor text(value);
+            if (field.empty())
+                field = text.substring(0, length);
+        } else if (own.count(name) && isRepeatableDataset(name)) {
             // One more item of a list this record began: converted on its own, then appended.
             MetaData item;
             if (int x = item.addTagValue(name, value, 2, length, true, 0)) {

@@ -158,7 +158,11 @@ int MetaDataParser::readJpegSegments(const ByteArrayCursor& data, uint64_t start
                 uint64_t last = a;
                 const std::vector<uint64_t> more = exifContinuations(data, a, last);
                 if (more.empty()) {
-                    readExifBlock(data, a + 4, size);
+                    // The block ends with its segment: the bytes after it are the next segment's,
+                    // never a directory's entries or values.
+                    ByteArrayCursor segment = data + (a + 4);
+                    segment = segment.subCursor(0, std::min(size, segment.bytesLeft()));
+                    readExifBlock(segment, 0, segment.bytesLeft());
                 } else {
                     // A block past one segment's 64 KB goes on in the APP1 "Exif" segments after it,
                     // each without a header of its own.

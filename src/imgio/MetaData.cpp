@@ -55,6 +55,26 @@ bool utf16ToUtf8(const std::string& bytes, size_t offset, size_t units, bool big
     return true;
 }
 
+// The fraction of a second a rational holds (".24" of 724/100), exactly to nine digits; empty for a
+// whole second.
+std::string secondsFraction(const std::string& rational)
+{
+    const size_t slash = rational.find('/');
+    if (slash == std::string::npos)
+        return std::string();
+    const uint64_t n = uint32_t(std::atoi(rational.c_str())),
+                   d = uint32_t(std::atoi(rational.c_str() + slash + 1));
+    if (d == 0 || n % d == 0)
+        return std::string();
+    std::string digits;
+    for (uint64_t rest = n % d; rest != 0 && digits.size() < 9; rest %= d) {
+        rest *= 10;
+        digits += char('0' + rest / d);
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return digits.empty() ? std::string() : "." + digits;
+}
+
 std::string byteText(uint8_t b, bool userComment)
 {
     if (b <= 9 && !userComment)
@@ -297,19 +317,22 @@ std::string describeCuts(const PropertyCuts& cuts, std::uint64_t unnamed)
 
 std::string decodeUserComment(const std::string& bytes, bool bigEndian)
 {
+    // The first 8 bytes name the character code and are no part of the text.
     if (bytes.size() <= 8)
         return std::string();
+    std::string out;
     if (bytes[0] == 'A')
-        return bytes.substr(8);
-    if (bytes[0] == 'U')
-    {
+        out = bytes.substr(8);
+    else if (bytes[0] == 'U') {
         size_t units = (bytes.size() - 8) / 2;
-        std::string out;
-        if (utf16ToUtf8(bytes, 8, units, bigEndian, out) || utf16ToUtf8(bytes, 8, units, !bigEndian, out))
-            return out;
-        return std::string();
+        if (!utf16ToUtf8(bytes, 8, units, bigEndian, out) && !utf16ToUtf8(bytes, 8, units, !bigEndian, out))
+            return std::string();
     }
-    return std::string();
+    // Cameras fill the tag's fixed length with zero bytes and spaces after the text: the zero
+    // bytes of that padding are no text, the spaces are kept as they always were.
+    const size_t padding = out.find_last_not_of(std::string(" \0", 2)) + 1;
+    out.erase(std::remove(out.begin() + std::ptrdiff_t(padding), out.end(), '\0'), out.end());
+    return out;
 }
 
 namespace {
@@ -467,9 +490,14 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
         int i = 0;
         for (const std::string& s : _pending)
             v[i++] = std::atoi(formatRational(s, 0).c_str()) % 100;
+        // Seconds with a fraction keep it, after their whole part.
+        const std::string fraction = secondsFraction(_pending.back());
+        if (!fraction.empty())
+            v[2] = int(uint32_t(std::atoi(_pending.back().c_str())) /
+                       uint32_t(std::atoi(_pending.back().c_str() + _pending.back().find('/') + 1)) % 100);
         char buf[64];
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", v[0], v[1], v[2]);
-        r = std::string(buf);
+        r = std::string(buf) + fraction;
     }
     else if (name == "exif:ExifVersion" || name == "exif:FlashpixVersion")
         r = together();

@@ -162,10 +162,11 @@ private:
     PropertyCuts _cuts;
 };
 
-// XML, and so XMP, holds no control character but tab, line feed and carriage return.
+// XML, and so XMP, holds no control character but tab, line feed and carriage return. It holds
+// DEL (0x7F), but the XMP toolkit makes every DEL it is given a space: a text goes without it, named.
 inline bool xmpCannotCarry(unsigned char c)
 {
-    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
 }
 bool holdsBytesXmpCannotCarry(const std::string& text);
 

@@ -6,6 +6,7 @@
 #include "filesystem/RandomAccessFile.h"
 #include "imgio/ByteArrayCursor.h"
 #include "imgio/MetaDataParser.h"
+#include "imgio/NativeTexts.h"
 #include "imgio/ProfileLookup.h"
 
 #include <algorithm>
@@ -351,7 +352,9 @@ void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut
         return text;
     };
     std::vector<std::string> texts, whole;
+    bool del = false;
     for (const auto& [name, bytes] : leftOut) {
+        del = del || bytes.count(0x7F);
         std::string hex;
         for (unsigned char b : bytes) {
             char x[8];
@@ -364,11 +367,35 @@ void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut
     }
     std::string note = "note: " + savedName(path) + " is written with " + list(texts) +
                        " in its XMP without the bytes XMP cannot carry";
+    // XML carries DEL, the XMP toolkit does not: that is the cause to name.
+    if (del)
+        note += " (0x7F among them: XML carries it, but the XMP toolkit makes every DEL a space)";
     if (!whole.empty())
         note += whole.size() == texts.size()
                     ? "; its EXIF and IPTC blocks keep them as they were"
                     : "; its EXIF and IPTC blocks keep " + list(whole) + " as they were";
     std::fprintf(stderr, "%s\n", note.c_str());
+}
+
+void noteCutInExif(const std::string& path, const std::vector<ExifCut>& cuts)
+{
+    if (cuts.empty())
+        return;
+    std::string what;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const ExifCut& c = cuts[i];
+        what += (i == 0                 ? ""
+                 : i + 1 == cuts.size() ? " and "
+                                        : ", ") +
+                c.name +
+                (c.kept == 0 ? " left out"
+                             : " cut to its first " + std::to_string(c.kept) + " of " +
+                                   std::to_string(c.bytes) + " bytes");
+    }
+    std::fprintf(stderr,
+                 "note: %s is written with %s in its EXIF block, which a JPEG holds in one segment of 64 KB; "
+                 "its XMP keeps %s whole\n",
+                 savedName(path).c_str(), what.c_str(), cuts.size() == 1 ? "it" : "them");
 }
 
 namespace

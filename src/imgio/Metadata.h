@@ -116,6 +116,11 @@ private:
 void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut& leftOut,
                            const std::set<std::string>& keptWhole = {});
 
+struct ExifCut;
+// Says on standard error which values of the JPEG file at `path` its one EXIF segment holds cut or
+// not at all (fitExifInOneSegment).
+void noteCutInExif(const std::string& path, const std::vector<ExifCut>& cuts);
+
 bool hasTiffExtension(const FastString& path);
 bool hasJpegExtension(const FastString& path);
 bool isTiffStream(filesystem::RandomAccessFile& file);

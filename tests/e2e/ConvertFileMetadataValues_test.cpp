@@ -196,9 +196,10 @@ TEST_F(ConvertFileMetadataValues, APhonesPositionInDegreesReachesTheExifBlock)
 }
 
 // Texts from a camera's EXIF block and a photo manager's IPTC record may hold the bytes that once
-// marked a list or a tree inside a stored value: each stays the text it is. A JPEG or TIFF keeps it
-// in its block as it was, XMP (which cannot carry such bytes) without them, and the note names them.
-// They were lost whole (Make, Model, Headline) or cut (City kept "Town").
+// marked a list or a tree inside a stored value, or a DEL: each stays the text it is. A JPEG or TIFF
+// keeps it in its block as it was, XMP (which cannot carry such bytes, nor its toolkit a DEL)
+// without them, and the note names them. They were lost whole (Make, Model, Headline) or cut (City
+// kept "Town"), and a DEL became a space in every block.
 TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
 {
     const struct
@@ -208,23 +209,33 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
         const char* xmp;
         std::string value;
         std::string inXmp;
+        const char* bytes;
     } fields[] = {
         {"tiff:Make", "IFD0:Make", "XMP-tiff:Make",
          "\x1E"
          "Acme",
-         "Acme"},
+         "Acme", "0x1E"},
         {"tiff:Model", "IFD0:Model", "XMP-tiff:Model",
          "Cam\x1F"
          "One",
-         "CamOne"},
+         "CamOne", "0x1F"},
         {"photoshop:Headline", "IPTC:Headline", "XMP-photoshop:Headline",
          "\x1E"
          "Head",
-         "Head"},
+         "Head", "0x1E"},
         {"photoshop:City", "IPTC:City", "XMP-photoshop:City",
          "Bad\x1F"
          "Town",
-         "BadTown"},
+         "BadTown", "0x1F"},
+        {"dc:description", "IFD0:ImageDescription", "XMP-dc:Description",
+         "A\x7F"
+         "B\x1E"
+         "C",
+         "ABC", "0x1E, 0x7F"},
+        {"photoshop:State", "IPTC:Province-State", "XMP-photoshop:State",
+         "Old\x7F"
+         "Town",
+         "OldTown", "0x7F"},
     };
     std::vector<std::string> args;
     for (const auto& f : fields)
@@ -246,13 +257,106 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
                     EXPECT_EQ(xmp, f.inXmp);
                 else
                     EXPECT_TRUE(xmp.empty() || xmp == f.inXmp) << xmp;
-                EXPECT_NE(err.find(std::string(f.name) + " (0x1"), std::string::npos) << err;
+                EXPECT_NE(err.find(std::string(f.name) + " (" + f.bytes + ")"), std::string::npos) << err;
             }
-            EXPECT_NE(err.find(" in its XMP without the bytes XMP cannot carry"), std::string::npos) << err;
+            EXPECT_NE(
+                err.find(" in its XMP without the bytes XMP cannot carry (0x7F among them: XML carries it, "
+                         "but the XMP toolkit makes every DEL a space)"),
+                std::string::npos)
+                << err;
             EXPECT_EQ(err.find("its EXIF and IPTC blocks keep them as they were") != std::string::npos, !png)
                 << err;
         }
     }
+}
+
+// Press software writes the date and the time created as two IPTC datasets, and a GPS receiver
+// its seconds with their fraction. XMP holds the date and time as one date, the IPTC record both
+// datasets as they were, the GPS directory the fraction.
+TEST_F(ConvertFileMetadataValues, DatesAndTimesKeepTheirTimeZoneAndFraction)
+{
+    const std::string in =
+        input("press.jpg", {"-IPTC:DateCreated=2024:05:06", "-IPTC:TimeCreated=10:20:30+02:00",
+                            "-GPSTimeStamp=14:27:07.24", "-GPSDateStamp=2024:05:06"});
+    for (const char* out : kOutputs) {
+        SCOPED_TRACE(out);
+        const std::string written = convert(in, out);
+        auto t = tags(written, {"-IPTC:all", "-GPS:all", "-XMP:all"});
+        EXPECT_EQ(t["XMP-photoshop:DateCreated"], "2024:05:06 10:20:30+02:00");
+        if (std::string(out) == "out.png") {
+            EXPECT_EQ(t["XMP-exif:GPSDateTime"], "2024:05:06 14:27:07.24");
+            continue;
+        }
+        EXPECT_EQ(t["IPTC:DateCreated"], "2024:05:06");
+        EXPECT_EQ(t["IPTC:TimeCreated"], "10:20:30+02:00");
+        EXPECT_EQ(t["GPS:GPSTimeStamp"], "14:27:07.24");
+    }
+}
+
+// A compact camera writes a blank comment as its character code and a fixed length of spaces and
+// zero bytes: all padding, so no loss and no note.
+TEST_F(ConvertFileMetadataValues, ABlankUserCommentIsNoLoss)
+{
+    test::TiffBuilder t(false);
+    t.directory({{271, 2, 6, test::TiffBuilder::ascii("NIKON")}, {34665, 4, 1, t.u32({0})}});
+    std::vector<uint8_t> comment = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+    comment.insert(comment.end(), 114, ' ');
+    comment.insert(comment.end(), 3, 0);
+    t.patch(8 + 2 + 12 + 8, t.directory({{37510, 7, uint32_t(comment.size()), comment}}));
+    test::Bytes block(true);
+    block.text("Exif").zeros(2).append(t.bytes().data());
+    const std::string in = file("coolpix.jpg");
+    ASSERT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8));
+    std::string jpeg = e2e::readWholeFile(in);
+    jpeg.insert(2, oru::test::jpegSegment(0xFFE1, block.data()).str());
+    std::ofstream(in, std::ios::binary) << jpeg;
+    for (const char* out : kOutputs) {
+        SCOPED_TRACE(out);
+        std::string err;
+        const std::string written = convert(in, out, &err);
+        EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+        EXPECT_EQ(tags(written, {"-Make"})["IFD0:Make"] + tags(written, {"-XMP-tiff:Make"})["XMP-tiff:Make"],
+                  "NIKON");
+    }
+}
+
+// A photo manager's TIFF may hold a description of many hundred KB. A JPEG's EXIF block, which the
+// XMP toolkit wrote over as many APP1 segments, goes into the one that JPEG readers take: the
+// description cut there alone and named, the rest of the block whole, XMP with the whole text.
+TEST_F(ConvertFileMetadataValues, AJpegsExifBlockFitsOneSegment)
+{
+    std::string description;
+    while (description.size() < 300000)
+        description += "Harbour at dusk, " + std::to_string(description.size()) + ". ";
+    std::ofstream(_dir / "description.txt", std::ios::binary) << description;
+    const std::string in = input("long.tif", {"-ImageDescription<=" + file("description.txt"), "-Make=Cam",
+                                              "-GPSLatitude=56.155995", "-GPSLatitudeRef=N",
+                                              "-GPSLongitude=10.208205", "-GPSLongitudeRef=E"});
+    std::string err;
+    const std::string written = convert(in, "out.jpg", &err);
+    const std::string jpeg = e2e::readWholeFile(written);
+    size_t exifSegments = 0;
+    for (size_t at = 2; at + 10 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF && uint8_t(jpeg[at + 1]) != 0xDA;
+         at += 2 + (size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3])))
+        exifSegments +=
+            uint8_t(jpeg[at + 1]) == 0xE1 && jpeg.compare(at + 4, 6, std::string("Exif\0\0", 6)) == 0;
+    EXPECT_EQ(exifSegments, 1u);
+    auto t = tags(written, {"-Warning", "-IFD0:Make", "-GPS:GPSLatitude", "-GPS:GPSLongitude"});
+    EXPECT_EQ(t.count("ExifTool:Warning"), 0u) << t["ExifTool:Warning"];
+    EXPECT_EQ(t["IFD0:Make"], "Cam");
+    EXPECT_FALSE(t["GPS:GPSLatitude"].empty());
+    EXPECT_FALSE(t["GPS:GPSLongitude"].empty());
+    const std::string inExif = bytesOf("IFD0:ImageDescription", written);
+    EXPECT_GT(inExif.size(), 60000u);
+    EXPECT_EQ(description.compare(0, inExif.size(), inExif), 0);
+    EXPECT_EQ(bytesOf("XMP-dc:Description", written), description);
+    EXPECT_NE(
+        err.find(
+            "note: " + written + " is written with dc:description cut to its first " +
+            std::to_string(inExif.size()) + " of " + std::to_string(description.size()) +
+            " bytes in its EXIF block, which a JPEG holds in one segment of 64 KB; its XMP keeps it whole"),
+        std::string::npos)
+        << err;
 }
 
 // A phone's EXIF block damaged in its GPS directory: a latitude of two numbers, and a date stamp

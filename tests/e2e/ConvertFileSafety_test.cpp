@@ -567,8 +567,9 @@ TEST_F(ConvertFileSafety, KeywordsPastTheBoundAreCutWithOneNote)
 }
 
 // XMP past one JPEG segment (5,000 hierarchical keywords, a description of 200 KB) goes into the
-// JPEG's extended XMP, and the JPEG converted again keeps all of it, with the camera's EXIF that the
-// long description made span several segments: converted again, such a JPEG used to end with none.
+// JPEG's extended XMP, and the JPEG converted again keeps all of it, with the camera's EXIF in its
+// one segment, which holds the description cut, as the one note says: converted again, a JPEG whose
+// EXIF block spanned several segments used to end with none.
 TEST_F(ConvertFileSafety, AJpegWithExtendedXmpConvertedAgainKeepsAllItsMetadata)
 {
     std::string packet =
@@ -589,7 +590,9 @@ TEST_F(ConvertFileSafety, AJpegWithExtendedXmpConvertedAgainKeepsAllItsMetadata)
         SCOPED_TRACE(name);
         const Outcome r = run({kProgram, from, file(name)}, dir());
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;
+        const std::string note = "note: " + file(name) + " is written with dc:description cut to its first ";
+        EXPECT_EQ(r.err.find("note:"), r.err.find(note)) << r.err;
+        EXPECT_EQ(r.err.find("note:", r.err.find(note) + 1), std::string::npos) << r.err;
         from = file(name);
         filesystem::RandomAccessFileStd f(from.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
         util::SharedPtr<imgio::ImageLoaderInterface> loader = imgio::createImageLoader(f);

@@ -308,6 +308,44 @@ TEST(JpegSegmentParserTest, ADamagedBlockKeepsWholeGroupsAndSaysWhyInWords)
         "block, as it lacks its latitude");
 }
 
+// A GPS directory cut by the end of its segment: the bytes after it are the next segment's, and
+// never entries of the directory (here a comment's head and bytes, which read as an entry of a
+// value of 128 MB). The note names the directory's end, as for a TIFF or a PNG; it named the value
+// budget ("values repeat bytes read already") and read entries out of the next segment.
+TEST(JpegSegmentParserTest, AGpsDirectoryCutByTheEndOfItsSegmentEndsThere)
+{
+    TiffBuilder t(true);
+    t.directory({{271, 2, 6, TiffBuilder::ascii("Phone")}, {34853, 4, 1, t.u32({0})}});
+    const uint32_t gps = t.directory({{0, 1, 4, {2, 2, 0, 0}},
+                                      {1, 2, 2, TiffBuilder::ascii("N")},
+                                      {2, 5, 3, t.u32({56, 1, 9, 1, 21, 1})},
+                                      {3, 2, 2, TiffBuilder::ascii("E")},
+                                      {4, 5, 3, t.u32({10, 1, 12, 1, 29, 1})}});
+    t.patch(8 + 2 + 12 + 8, gps);
+    Bytes block(true);
+    block.text("Exif").zeros(2);
+    const std::vector<uint8_t>& tiff = t.bytes().data();
+    block.append(std::vector<uint8_t>(tiff.begin(), tiff.begin() + gps + 2 + 12 * 2));
+    Bytes j(true);
+    j.u16(0xFFD8)
+        .append(oru::test::jpegSegment(0xFFE1, block.data()).data())
+        .append(oru::test::jpegSegment(0xFFFE, Bytes(true).u32(0x01000000).u32(8).data()).data())
+        .u16(0xFFDA)
+        .u16(2)
+        .zeros(8)
+        .u16(0xFFD9);
+    MetaDataParser parser;
+    ASSERT_EQ(parser.parseMemory(j.data().data(), j.size()), 0);
+    std::string make;
+    parser.value("tiff:Make", make);
+    EXPECT_EQ(make, "Phone");
+    EXPECT_EQ(
+        parser.leftOut(),
+        "what the GPS directory of its EXIF block holds from where it is damaged on (at an entry that lies "
+        "past the end: it ends before a directory or a value it points at); the GPS position of the EXIF "
+        "block, as it lacks its latitude and its longitude");
+}
+
 } // namespace jpeg_segment_parser_test
 
 namespace jpeg_segment_parser_test {

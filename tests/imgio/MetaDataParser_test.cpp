@@ -103,11 +103,13 @@ TEST_F(MetaDataParserTest, SampleJpegIntoXmpNames)
         {"exif:GPSVersionID", "2.2.0.0"},
         {"exif:GPSLatitude", "48,51.50000N"},
         {"exif:GPSLongitude", "2,21.00000E"},
-        {"exif:GPSTimeStamp", "2013-06-01T12:34:56"},
+        {"exif:GPSTimeStamp", "2013-06-01T12:34:56.3"},
         {"xmp:Rating", "5"},
-        {"dc:creator", "Ann\x1F" "Bo"},
+        {"dc:creator", "Ann\x1F"
+                       "Bo"},
         {"dc:title", "Harbour"},
-        {"dc:subject", "sky\x1F" "sea"}, // every repeated keyword dataset counts
+        {"dc:subject", "sky\x1F"
+                       "sea"}, // every repeated keyword dataset counts
     };
     for (const auto& [name, v] : expected)
         EXPECT_EQ(value(name), v) << name;
@@ -602,6 +604,22 @@ TEST_F(MetaDataParserTest, IptcRecordsIntoValues)
          iptcRecord({{120, "DIGITAL CAMERA"}, {120, "Harbour at dusk"}}),
          0,
          {{"dc:description", "Harbour at dusk"}}},
+        {"date and time created make one date, whichever comes first",
+         iptcRecord({{60, "102030+0200"}, {55, "20240506"}}),
+         0,
+         {{"photoshop:DateCreated", "2024-05-06T10:20:30+02:00"}}},
+        {"a time without its zone",
+         iptcRecord({{55, "20240506"}, {60, "102030"}}),
+         0,
+         {{"photoshop:DateCreated", "2024-05-06T10:20:30"}}},
+        {"an unknown day ends the date",
+         iptcRecord({{55, "20240500"}}),
+         0,
+         {{"photoshop:DateCreated", "2024-05"}}},
+        {"a date in no form of the record's stays as read",
+         iptcRecord({{55, "2024-05-06"}, {60, "102030"}}),
+         0,
+         {{"photoshop:DateCreated", "2024-05-06"}}},
         {"a record cut short keeps what it read",
          cutShort,
          7,
@@ -617,6 +635,16 @@ TEST_F(MetaDataParserTest, IptcRecordsIntoValues)
             p.value(name, got);
             EXPECT_EQ(got, v) << name;
         }
+    }
+
+    // A time XMP cannot hold on its date is named.
+    for (const auto& [record, words] :
+         {std::pair{iptcRecord({{55, "20240500"}, {60, "102030+0200"}}),
+                    "its IPTC time created (102030+0200), as its date created is no whole date (20240500)"},
+          {iptcRecord({{60, "102030"}}), "its IPTC time created (102030), as its date created is missing"}}) {
+        MetaDataParser p;
+        EXPECT_EQ(p.readIptcDatasets(ByteArrayCursor(record.data(), record.size()), 0), 0);
+        EXPECT_EQ(p.leftOut(), words);
     }
 
     // A second record adds nothing to the lists of the first.

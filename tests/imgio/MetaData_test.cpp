@@ -158,9 +158,17 @@ TEST(MetaData, GpsVersionTimeAndDateStamp)
     EXPECT_FALSE(three.hasValue("exif:GPSVersionID"));
 
     addTag(m, "exif:GPSTimeStamp", rationals({12, 1, 34, 1, 5630, 100}), 5, 3);
-    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "12:34:56");
+    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "12:34:56.3");
     addTag(m, "exif:GPSDateStamp", Bytes(true).text("2013:06:01").u8(0), 2, 11);
-    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "2013-06-01T12:34:56");
+    EXPECT_EQ(valueOf(m, "exif:GPSTimeStamp"), "2013-06-01T12:34:56.3");
+
+    // A fraction of a second stays, never rounded into the next second.
+    for (const auto& [seconds, text] :
+         {std::pair<uint32_t, const char*>{724, "14:27:07.24"}, {760, "14:27:07.6"}}) {
+        MetaData f;
+        addTag(f, "exif:GPSTimeStamp", rationals({14, 1, 27, 1, seconds, 100}), 5, 3);
+        EXPECT_EQ(valueOf(f, "exif:GPSTimeStamp"), text);
+    }
 }
 
 TEST(MetaData, DatesAndSubSeconds)
@@ -233,6 +241,27 @@ TEST(MetaData, UserCommentCodes)
     // A lone low surrogate in one order reads fine in the other.
     std::string swapped = std::string("UNICODE\0", 8) + std::string("\xDC\x00", 2);
     EXPECT_EQ(decodeUserComment(swapped, true), "\xC3\x9C");
+}
+
+// A camera fills the tag's fixed length after the text (a blank comment of a compact camera is all
+// padding): its zero bytes are no text, so no byte XMP cannot carry; a zero inside the text stays.
+TEST(MetaData, UserCommentPaddingIsNoText)
+{
+    const std::string ascii("ASCII\0\0\0", 8);
+    const struct
+    {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {ascii + std::string(36, ' ') + '\0', std::string(36, ' ')},
+        {ascii + std::string(36, '\0'), ""},
+        {ascii + '\0' + std::string(35, ' '), std::string(35, ' ')},
+        {ascii + std::string("Hut \0 \0\0", 9), "Hut  "},
+        {ascii + std::string("a\0b\0", 4), std::string("a\0b", 3)},
+        {std::string("UNICODE\0h\0i\0\0\0\0\0", 16), "hi"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeUserComment(c.bytes, false), c.text) << c.bytes.substr(8);
 }
 
 TEST(MetaData, WidthKeepsTheLargerValue)
