@@ -84,7 +84,8 @@ bool GenericViewport::handleKeyDown(KeyEvent& e)
 bool GenericViewport::handleKeyUp(KeyEvent& e)
 {
     _modifiers = static_cast<std::int32_t>(e.modifiers);
-    // A key held since before the menu opened is released to whoever had its press.
+    // The release of a key the menu took is the menu's too, also once the key closed it; a key held
+    // since before the menu opened is released to whoever had its press.
     if (keyBelongsToMenu(e.key, false)) {
         std::erase(_menuKeys, e.key);
         if (Widget* menu = topMenu()) {

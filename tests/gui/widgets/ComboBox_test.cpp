@@ -190,6 +190,25 @@ TEST_F(ComboBoxTest, AnOpenListOwnsTheKeys)
     viewport.root()->removeChild(&field);
 }
 
+// A key held since before the list opened (P holds the comparison in the editor) is released to
+// the widget that had its press, list or no list.
+TEST_F(ComboBoxTest, AKeyHeldBeforeTheListOpenedIsReleasedBeneathIt)
+{
+    combo.addEntry("a");
+    testkit::ProbeWidget field("field", &log, true);
+    viewport.root()->addChild(&field);
+    viewport.setFocusWidget(&field);
+    viewport.keyDown(0x50);
+    click(&combo);
+    ASSERT_TRUE(combo.genericMenu()->visible());
+    viewport.setFocusWidget(&field);
+    log.clear();
+    viewport.keyUp(0x50);
+    EXPECT_EQ(log, std::vector<std::string>{"field.keyUp 80"});
+    EXPECT_TRUE(combo.genericMenu()->visible());
+    viewport.root()->removeChild(&field);
+}
+
 // With the pointer gone from the entry it highlighted there is none: Return closes the list alone,
 // and Down starts at the first entry.
 TEST_F(ComboBoxTest, ReturnWithNoHighlightClosesTheListAlone)
