@@ -134,10 +134,15 @@ TEST_F(PluginComboBoxTest, AnOpenMenuOwnsReturnAndTheArrows)
     const Case cases[] = {
         {"Return chooses the entry it opened on", 0, {Return}, {"selected 0", "closed chosen"}},
         {"Down passes the gap", 0, {Down, Return}, {"highlighted 2", "selected 2", "closed chosen"}},
-        {"the ends hold", 2, {Down, Down, Up, Up, Up, Return},
+        {"the ends hold",
+         2,
+         {Down, Down, Up, Up, Up, Return},
          {"highlighted 4", "highlighted 2", "highlighted 0", "selected 0", "closed chosen"}},
         {"Return with no highlight closes alone", -1, {Return}, {"closed"}},
-        {"Up from none starts at the last", -1, {Up, Return}, {"highlighted 4", "selected 4", "closed chosen"}},
+        {"Up from none starts at the last",
+         -1,
+         {Up, Return},
+         {"highlighted 4", "selected 4", "closed chosen"}},
     };
     int toWindow = 0;
     viewport.keyPressed.connect([&](const gui::KeyEvent&) { ++toWindow; });

@@ -181,7 +181,8 @@ TEST_F(ComboBoxTest, AnOpenListOwnsTheKeys)
         if (c.selected >= 0)
             EXPECT_EQ(combo.currentIndex(), c.selected);
         EXPECT_EQ(std::count(log.begin(), log.end(), "user " + std::to_string(c.selected)), c.picked ? 1 : 0);
-        EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("field.", 0) == 0; }),
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) { return l.rfind("field.", 0) == 0; }),
                   0);
         EXPECT_EQ(toWindow, 0);
         EXPECT_TRUE(viewport.unhandledKeys.empty());

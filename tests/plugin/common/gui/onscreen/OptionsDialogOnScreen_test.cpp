@@ -427,10 +427,16 @@ TEST_P(OptionsDialogOnScreen, ReturnAndDownInTheOpenLanguageListStayInTheList)
     };
     const Case cases[] = {
         {"Down then Return picks German", {XK_Down, XK_Return}, XK_Return, OptionsDialog::Ok, "de"},
-        {"Down twice then the keypad's Enter picks Japanese", {XK_Down, XK_Down, XK_KP_Enter}, XK_Return,
-         OptionsDialog::Ok, "ja"},
-        {"Return picks the entry the list opened on and nothing else", {XK_Return}, XK_Escape,
-         OptionsDialog::Cancel, ""},
+        {"Down twice then the keypad's Enter picks Japanese",
+         {XK_Down, XK_Down, XK_KP_Enter},
+         XK_Return,
+         OptionsDialog::Ok,
+         "ja"},
+        {"Return picks the entry the list opened on and nothing else",
+         {XK_Return},
+         XK_Escape,
+         OptionsDialog::Cancel,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -496,9 +502,8 @@ TEST_P(OptionsDialogOnScreen, ReturnAndDownInTheOpenLanguageListStayInTheList)
                 opened = waitFor(listOpen);
                 if (opened) {
                     gui::callOnMainThreadAndWait([&] {
-                        pickWatch = util::ScopedConnection(combo()->userSelected.connect([&](const int&) {
-                            picked = true;
-                        }));
+                        pickWatch = util::ScopedConnection(
+                            combo()->userSelected.connect([&](const int&) { picked = true; }));
                     });
                     for (KeySym k : c.inList)
                         press(k);

@@ -558,7 +558,8 @@ protected:
     std::map<std::string, std::string> photographFolder()
     {
         std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(_home->root) / "photograph")) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(_home->root) / "photograph")) {
             std::ifstream in(entry.path(), std::ios::binary);
             files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
         }
@@ -571,7 +572,8 @@ protected:
         collect(_window->viewport()->rootWidget(), boxes);
         for (gui::ComboBox* box : boxes)
             for (const FastString& entry : box->entries())
-                if (shownOnScreen(box) && box->usesGenericMenu() && entry.toStdString().find('%') != std::string::npos)
+                if (shownOnScreen(box) && box->usesGenericMenu() &&
+                    entry.toStdString().find('%') != std::string::npos)
                     return box;
         return nullptr;
     }
@@ -713,7 +715,8 @@ TEST_F(EditorWalkUnderAManager, ReturnAndDownInTheOpenZoomListStayInTheList)
             if (c.shootFirstKey && k == c.keys.front())
                 shoot("zoom_list_after_down");
         }
-        ASSERT_TRUE(pumpUntil([&] { return picks > 0 || !_walk->quitCodes.empty(); }, 20)) << "nothing was picked";
+        ASSERT_TRUE(pumpUntil([&] { return picks > 0 || !_walk->quitCodes.empty(); }, 20))
+            << "nothing was picked";
         pumpFor(0.5);
         EXPECT_FALSE(zoom->genericMenu()->visible()) << "the list is still open";
         EXPECT_EQ(picks, 1);
