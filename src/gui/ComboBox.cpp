@@ -148,6 +148,8 @@ void ComboBox::openGenericList()
     }
     _genMenu->close();
     _genMenu->deleteAllItems();
+    // As on a desktop, the list opens with the selected entry highlighted: Down goes on from it.
+    GenericMenuItem* selected = nullptr;
     for (std::size_t i = 0; i < _entries.size(); ++i) {
         const text::FastString& shown = _aliases[i].empty() ? _entries[i] : _aliases[i];
         IMenuItem* item = _genMenu->addCheckItem(shown);
@@ -157,6 +159,7 @@ void ComboBox::openGenericList()
         if (int(i) == _currentIndex) {
             item->check();
             setCaption(_entries[i]);
+            selected = static_cast<GenericMenuItem*>(item);
         }
         if (_disabledEntries.count(unsigned(i))) {
             item->disable();
@@ -165,6 +168,8 @@ void ComboBox::openGenericList()
         if (_separatorsAfter.count(unsigned(i)))
             _genMenu->addSeparator();
     }
+    if (selected && selected->isEnabled())
+        _genMenu->setCurrentItem(selected);
     aboutToShowList.emit();
     _genMenu->popup(listPosition());
 }

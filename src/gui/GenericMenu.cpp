@@ -225,7 +225,8 @@ void GenericMenuItem::mouseEnter(MouseEvent&)
 
 void GenericMenuItem::mouseLeave()
 {
-    if (_menu)
+    // The keys may have moved the highlight on meanwhile.
+    if (_menu && _menu->currentItem() == this)
         _menu->setCurrentItem(nullptr);
     if (_subMenu) {
         cancelOpenTimer();
@@ -235,6 +236,11 @@ void GenericMenuItem::mouseLeave()
 }
 
 bool GenericMenuItem::mouseUp(MouseButtonEvent&)
+{
+    return activate();
+}
+
+bool GenericMenuItem::activate()
 {
     if (!_enabled)
         return false;
@@ -584,6 +590,39 @@ GenericMenu* GenericMenu::mostRecentlyOpened()
 void GenericMenu::resetMostRecentlyOpened()
 {
     s_mostRecentlyOpened = nullptr;
+}
+
+GenericMenuItem* GenericMenu::neighbour(const GenericMenuItem* from, int direction) const
+{
+    const auto n = std::ptrdiff_t(_items.size());
+    const auto at = std::find(_items.begin(), _items.end(), from);
+    std::ptrdiff_t i = at == _items.end() ? (direction > 0 ? -1 : n) : at - _items.begin();
+    for (i += direction; i >= 0 && i < n; i += direction)
+        if (_items[std::size_t(i)]->isEnabled() && !_items[std::size_t(i)]->isSeparator())
+            return _items[std::size_t(i)];
+    return nullptr;
+}
+
+bool GenericMenu::keyDown(KeyEvent& e)
+{
+    constexpr std::int32_t KeyReturn = 13, KeyUp = 38, KeyDown = 40;
+    if (e.modifiers & (ModCtrl | ModAlt | ModMeta))
+        return true;
+    switch (e.key) {
+    case KeyUp:
+    case KeyDown:
+        // A drop-down's highlight stops at its ends.
+        if (GenericMenuItem* next = neighbour(_currentItem, e.key == KeyDown ? 1 : -1))
+            setCurrentItem(next);
+        break;
+    case KeyReturn:
+        if (!_currentItem || !_currentItem->activate())
+            rootMenu()->close();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void GenericMenu::paint(Canvas& canvas)

@@ -1,8 +1,9 @@
 #pragma once
 // The pop-up menu the toolkit draws itself: a widget in the viewport's pop-up layer that lists its
 // items top to bottom, opens sub-menus after the pointer rests on their item, and closes its whole
-// chain after an activation or a press outside it. No keyboard handling and no scrolling: it is laid
-// out at full height and moved to fit the layer.
+// chain after an activation or a press outside it. While it is open the viewport gives it the keys:
+// Up and Down move the highlight, Return chooses. No scrolling: it is laid out at full height and
+// moved to fit the layer.
 
 #include "gui/IMenu.h"
 #include "gui/Widget.h"
@@ -67,6 +68,8 @@ public:
     void mouseEnter(MouseEvent& e) override;
     void mouseLeave() override;
     bool mouseUp(MouseButtonEvent& e) override;
+    // What a click does: emits OnTriggered and closes the chain. False for a disabled item.
+    bool activate();
 
     // Emitted by the setters that change the item's size.
     util::Signal<> OnChanged;
@@ -156,7 +159,14 @@ public:
     static GenericMenu* mostRecentlyOpened();
     static void resetMostRecentlyOpened();
 
+    // The entry Up (direction -1) or Down (1) highlights from the given one: the nearest enabled
+    // entry that is no separator, the first or last from none; null past the ends.
+    GenericMenuItem* neighbour(const GenericMenuItem* from, int direction) const;
+
     void paint(Canvas& canvas) override;
+    // Up and Down move the highlight and stop at the ends; Return chooses the highlighted entry as
+    // a click does, or closes the chain when none is highlighted. Every key is taken.
+    bool keyDown(KeyEvent& e) override;
 
 private:
     friend class GenericMenuItem;

@@ -163,6 +163,14 @@ public:
     virtual bool toolTipsAllowed() const;
     // Closes the open menu or list that lies on top, if any; answers whether there was one.
     bool closeTopMenu();
+    // The open menu or list that lies on top (an open sub-menu above the menu it hangs from), or
+    // null. While one is open it owns the keyboard: every key goes to it, none to the window.
+    Widget* topMenu() const;
+    // Whether a key belongs to an open menu: a press while one is open, or the release of a press
+    // that one took (the list may have closed on the press).
+    bool keyBelongsToMenu(std::int32_t key, bool down) const;
+    // Whether the last key press went to an open menu; the text it typed is then the menu's too.
+    bool lastKeyWentToMenu() const { return _lastKeyToMenu; }
     bool isMouseOutside() const { return _mouseOutside; }
     std::int32_t pressedButton() const { return _pressedButton; }
     Widget* capturedWidget() const { return _capturedWidget; }
@@ -280,6 +288,9 @@ private:
     void applyStandardPointer();
 
     TimerState* _timers = nullptr; // owned; complete only in GenericViewportTimers.cpp
+    // Keys pressed while a menu was open whose release has not come yet.
+    std::vector<std::int32_t> _menuKeys;
+    bool _lastKeyToMenu = false;
     bool _manualTimers = false;
 };
 

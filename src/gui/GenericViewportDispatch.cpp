@@ -10,6 +10,7 @@
 #include "gui/IMenu.h"
 #include "gui/ISelectAll.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace oru::gui {
@@ -29,6 +30,8 @@ bool shownOrBecomingVisible(const Widget* w)
 // The recursion counter of the hover update (s_reccnt).
 int s_reccnt = 0;
 
+constexpr std::int32_t KeyEscape = 27;
+
 } // namespace
 
 template <class E> void GenericViewport::deliverMapped(Widget* w, E& e)
@@ -43,10 +46,24 @@ template <class E> void GenericViewport::deliverMapped(Widget* w, E& e)
 bool GenericViewport::handleKeyDown(KeyEvent& e)
 {
     _modifiers = static_cast<std::int32_t>(e.modifiers);
-    // An open menu or list owns Escape: it closes, and neither the focused widget nor the window
-    // under it (where Escape cancels the session) hears the key.
-    if (e.key == 27 && closeTopMenu())
+    _lastKeyToMenu = false;
+    // An open menu or list owns the keyboard: Escape closes it, its own keys move and pick in it,
+    // and neither the focused widget nor the window under it (where Escape cancels the session and
+    // Return ends it) hears any key, not even the release of one it took.
+    if (Widget* menu = topMenu()) {
+        _lastKeyToMenu = true;
+        if (std::find(_menuKeys.begin(), _menuKeys.end(), e.key) == _menuKeys.end())
+            _menuKeys.push_back(e.key);
+        if (e.key == KeyEscape) {
+            closeTopMenu();
+        } else {
+            KeyEvent copy = e;
+            menu->keyDown(copy);
+        }
         return true;
+    }
+    // A press of its own starts afresh, whatever became of an earlier release.
+    std::erase(_menuKeys, e.key);
     bool handled = false;
     if (enabled(_focusWidget)) {
         KeyEvent copy = e;
@@ -67,6 +84,16 @@ bool GenericViewport::handleKeyDown(KeyEvent& e)
 bool GenericViewport::handleKeyUp(KeyEvent& e)
 {
     _modifiers = static_cast<std::int32_t>(e.modifiers);
+    // The release of a key the menu took is the menu's too, also once the key closed it; a key held
+    // since before the menu opened is released to whoever had its press.
+    if (keyBelongsToMenu(e.key, false)) {
+        std::erase(_menuKeys, e.key);
+        if (Widget* menu = topMenu()) {
+            KeyEvent copy = e;
+            menu->keyUp(copy);
+        }
+        return true;
+    }
     if (enabled(_focusWidget)) {
         KeyEvent copy = e;
         if (_focusWidget->sendKeyUp(copy))
@@ -78,6 +105,9 @@ bool GenericViewport::handleKeyUp(KeyEvent& e)
 
 void GenericViewport::handleText(const std::u32string& text)
 {
+    // What is typed at an open list is no text for the field under it.
+    if (topMenu())
+        return;
     for (char32_t c : text) {
         if (!enabled(_focusWidget))
             return;
@@ -457,16 +487,28 @@ void GenericViewport::updateMouseOver()
     --s_reccnt;
 }
 
-bool GenericViewport::closeTopMenu()
+Widget* GenericViewport::topMenu() const
 {
     if (!_popupLayer)
-        return false;
+        return nullptr;
     // The layer's last child is drawn on top: an open sub-menu lies above the menu it hangs from.
-    IMenu* top = nullptr;
+    Widget* top = nullptr;
     for (Widget* c : _popupLayer->children())
-        if (c->visible() && c->targetState().visible)
-            if (auto* menu = dynamic_cast<IMenu*>(c))
-                top = menu;
+        if (c->visible() && c->targetState().visible && dynamic_cast<IMenu*>(c))
+            top = c;
+    return top;
+}
+
+bool GenericViewport::keyBelongsToMenu(std::int32_t key, bool down) const
+{
+    if (down)
+        return topMenu() != nullptr;
+    return std::find(_menuKeys.begin(), _menuKeys.end(), key) != _menuKeys.end();
+}
+
+bool GenericViewport::closeTopMenu()
+{
+    auto* top = dynamic_cast<IMenu*>(topMenu());
     if (!top)
         return false;
     top->close();

@@ -259,6 +259,9 @@ void PluginComboBox::openMenu()
         _menu->resize(_menu->width(), root.y - p.y - 5.0);
     }
     _menu->setTransform(gui::GuiTransform::makeTranslation(p));
+    // As on a desktop, the list opens with the selected entry highlighted: Down goes on from it.
+    const bool selected = _selectedIndex >= 0 && std::uint64_t(_selectedIndex) < _menu->count();
+    _menu->setHighlightedItem(selected ? _menu->entryAt(std::size_t(_selectedIndex)) : nullptr, false);
     _opening = false;
 }
 

@@ -359,16 +359,21 @@ bool PluginComboBoxMenuItem::mouseUp(gui::MouseButtonEvent& e)
 {
     if (e.button != gui::ButtonLeft)
         return true;
+    activate();
+    return true;
+}
+
+void PluginComboBoxMenuItem::activate()
+{
     // The press that began this click closed the menu (it fell on a group label).
     if (!_owner || !_owner->visible())
-        return true;
+        return;
     // A disabled entry only closes the menu: activating it would move the check mark to an entry
     // that its owner refuses to select.
     if (_enabled)
         OnTriggered.emit(gui::MenuEvent(_checked));
     if (_owner)
         _owner->rootMenu()->close();
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -854,6 +859,60 @@ void PluginComboBoxMenu::paint(gui::Canvas& canvas)
 {
     if (gui::Style* s = style())
         s->drawPart(canvas, GuiRect(GuiVec2(0.0, 0.0), size()), styleName(), stateName(), FastString());
+}
+
+void PluginComboBoxMenu::setHighlightedItem(PluginComboBoxMenuItem* entry, bool tell)
+{
+    if (entry == _highlightedItem)
+        return;
+    if (PluginComboBoxMenuItem* old = _highlightedItem) {
+        if (old->_textLabel)
+            old->_textLabel->setStyleName(FastString("ComboboxTextLeft"));
+        old->update();
+    }
+    _highlightedItem = entry;
+    if (!entry)
+        return;
+    if (entry->_textLabel)
+        entry->_textLabel->setStyleName(FastString("ComboboxTextActiveLeft"));
+    entry->update();
+    _scrollArea->ensureVisible(entry->geometry());
+    if (tell)
+        entry->hovered.emit(entry);
+}
+
+bool PluginComboBoxMenu::keyDown(gui::KeyEvent& e)
+{
+    constexpr std::int32_t KeyReturn = 13, KeyUp = 38, KeyDown = 40;
+    if (e.modifiers & (gui::ModCtrl | gui::ModAlt | gui::ModMeta))
+        return true;
+    switch (e.key) {
+    case KeyUp:
+    case KeyDown: {
+        const auto at = std::find(_items.begin(), _items.end(), _highlightedItem);
+        const auto n = std::ptrdiff_t(_items.size());
+        const std::ptrdiff_t step = e.key == KeyDown ? 1 : -1;
+        std::ptrdiff_t i = at == _items.end() ? (step > 0 ? -1 : n) : at - _items.begin();
+        // A drop-down's highlight stops at its ends.
+        for (i += step; i >= 0 && i < n; i += step) {
+            PluginComboBoxMenuItem* next = _items[std::size_t(i)];
+            if (next->isEnabled() && !next->isSeparator()) {
+                setHighlightedItem(next, true);
+                break;
+            }
+        }
+        break;
+    }
+    case KeyReturn:
+        if (_highlightedItem && _highlightedItem->isEnabled())
+            _highlightedItem->activate();
+        else
+            rootMenu()->close();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void PluginComboBoxMenu::onSubMenuTimer(PluginComboBoxMenu* sub)

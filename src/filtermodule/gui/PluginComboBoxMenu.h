@@ -3,7 +3,8 @@
 // layer, stacks its entries in three aligned columns (group label, icon, text), scrolls with two
 // buttons when it is shorter than its entries, and closes on a press outside it or on the window
 // frame. An entry highlights under the mouse, shows a circle when it is the checked one and
-// activates on a left-button release.
+// activates on a left-button release. While it is open the viewport gives it the keys: Up and Down
+// move the highlight, Return chooses.
 
 #include "gui/IMenu.h"
 #include "gui/Label.h"
@@ -127,6 +128,8 @@ public:
     void mouseEnter(gui::MouseEvent& e) override;
     void mouseLeave() override;
     bool mouseUp(gui::MouseButtonEvent& e) override;
+    // What a click does: an enabled entry emits OnTriggered; the menu chain closes either way.
+    void activate();
 
     // The activation signal of the entry is IMenuItem::OnTriggered.
     util::Signal<PluginComboBoxMenuItem*> hovered;
@@ -221,6 +224,9 @@ public:
     bool hasHighlightInTree() const;
     gui::GuiVec2 clampedPosition(gui::GuiVec2 position);
     PluginComboBoxMenuItem* highlightedItem() const { return _highlightedItem; }
+    // Highlights the entry (null: none) as the pointer would, scrolled into view; `hovered` is
+    // told only when asked, as a highlight the person moved.
+    void setHighlightedItem(PluginComboBoxMenuItem* entry, bool tell);
     gui::GuiVec2 columnExtent(int column) const { return _columnExtents[column]; }
     gui::ScrollArea* scrollArea() const { return _scrollArea; }
     gui::FrameLayout* clientLayout() const { return _clientLayout; }
@@ -232,6 +238,9 @@ public:
 
     // Widget.
     void paint(gui::Canvas& canvas) override;
+    // Up and Down move the highlight over the enabled entries and stop at the ends; Return chooses
+    // the highlighted entry as a click does, or closes the menu when none is highlighted.
+    bool keyDown(gui::KeyEvent& e) override;
     void onResized() override;
     void viewportChanged(gui::GenericViewport* viewport) override;
 

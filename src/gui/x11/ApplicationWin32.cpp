@@ -299,11 +299,15 @@ bool ApplicationWin32::processMessages(Hwnd modal)
         dispatchPendingMouseMove(msg.hwnd);
         const bool key = in.kind == ViewportInput::KeyDown || in.kind == ViewportInput::KeyUp;
         const Hwnd target = key ? inputWindow(msg) : msg.hwnd;
+        // A drawn list open in the window has the keyboard: neither the menu bar nor a shortcut
+        // gets a key before it.
+        const GenericViewportWin32* vp = key ? GenericViewportWin32::fromWindow(target) : nullptr;
+        const bool toList = vp && vp->keyBelongsToMenu(in.key.key, in.kind == ViewportInput::KeyDown);
         // Alt, F10 and the arrows belong to a window's menu bar while it has the keyboard.
-        if (key && MenuBarX11::filterKey(target, in))
+        if (key && !toList && MenuBarX11::filterKey(target, in))
             continue;
         // A shortcut reaches both its menu command and the widget that has the focus.
-        if (in.kind == ViewportInput::KeyDown && s_mainWindow)
+        if (in.kind == ViewportInput::KeyDown && s_mainWindow && !toList)
             translateAccelerator(in);
         deliverInput(target, in);
         if (in.kind == ViewportInput::KeyDown)

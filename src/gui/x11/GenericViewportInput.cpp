@@ -48,7 +48,9 @@ void GenericViewportWin32::handleInput(const ViewportInput& in)
     case ViewportInput::KeyDown: {
         KeyEvent key = in.key;
         handleKeyDown(key);
-        onText(in.text, false);
+        // Return's or a letter's text goes with its key: to the open list that took it.
+        if (!lastKeyWentToMenu())
+            onText(in.text, false);
         break;
     }
     case ViewportInput::KeyUp: {

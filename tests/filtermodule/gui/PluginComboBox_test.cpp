@@ -118,6 +118,55 @@ TEST_F(PluginComboBoxTest, ArrowKeysStepOverGapsAndRepeatAtTheEnds)
     EXPECT_EQ(log, (std::vector<std::string>{"selected 2", "selected 3", "selected 3"}));
 }
 
+// The open menu has the keyboard: it opens on the selection, Up and Down pass gaps and disabled
+// entries, tell their highlight as the pointer does and stop at the ends, Return chooses, or with no
+// highlight closes the menu alone. No key reaches the window.
+TEST_F(PluginComboBoxTest, AnOpenMenuOwnsReturnAndTheArrows)
+{
+    constexpr int Return = 13, Up = 38, Down = 40;
+    struct Case
+    {
+        const char* name;
+        std::int64_t selected;
+        std::vector<int> keys;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"Return chooses the entry it opened on", 0, {Return}, {"selected 0", "closed chosen"}},
+        {"Down passes the gap", 0, {Down, Return}, {"highlighted 2", "selected 2", "closed chosen"}},
+        {"the ends hold",
+         2,
+         {Down, Down, Up, Up, Up, Return},
+         {"highlighted 4", "highlighted 2", "highlighted 0", "selected 0", "closed chosen"}},
+        {"Return with no highlight closes alone", -1, {Return}, {"closed"}},
+        {"Up from none starts at the last",
+         -1,
+         {Up, Return},
+         {"highlighted 4", "selected 4", "closed chosen"}},
+    };
+    int toWindow = 0;
+    viewport.keyPressed.connect([&](const gui::KeyEvent&) { ++toWindow; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto combo = makeCombo(GuiVec2(50, 50));
+        // A disabled last-but-one entry and a last one after it.
+        combo->addItem(FastString("D"), FastString(), FastString(), 0.0, 2);
+        combo->disableItem(3);
+        combo->setSelectedIndex(c.selected);
+        click(*combo);
+        ASSERT_TRUE(combo->isMenuOpen());
+        log.clear();
+        for (int k : c.keys) {
+            viewport.keyDown(k);
+            viewport.keyUp(k);
+        }
+        EXPECT_EQ(log, c.heard);
+        EXPECT_FALSE(combo->isMenuOpen());
+        EXPECT_EQ(toWindow, 0);
+        EXPECT_TRUE(viewport.unhandledKeys.empty());
+    }
+}
+
 TEST_F(PluginComboBoxTest, SelectionOnlyTakesEnabledEntries)
 {
     auto combo = makeCombo(GuiVec2(50, 50));

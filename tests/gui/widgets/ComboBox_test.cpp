@@ -6,11 +6,13 @@
 #include "gui/Label.h"
 #include "gui/MenuItem.h"
 #include "gui/testkit/FakeViewport.h"
+#include "gui/testkit/ProbeWidget.h"
 #include "gui/testkit/TestApplication.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,112 @@ TEST_F(ComboBoxTest, DisabledEntriesAreGreyAndCannotBePicked)
     click(&combo);
     EXPECT_EQ(combo.genericMenu(), list);
     EXPECT_TRUE(listItem(2)->isEnabled());
+}
+
+// An open list has the keyboard as a desktop's drop-down does: it opens on the selected entry, Up
+// and Down pass separators and disabled entries and stop at the ends, Return picks the highlighted
+// entry, Escape picks none. No key, its release or its text reaches the focused field or the window.
+TEST_F(ComboBoxTest, AnOpenListOwnsTheKeys)
+{
+    constexpr int Return = 13, Escape = 27, Up = 38, Down = 40, Tab = 9, A = 0x41;
+    struct Case
+    {
+        const char* name;
+        std::vector<int> keys;
+        int selected; // after the keys; -1: the list is still open
+        bool picked;
+    };
+    const Case cases[] = {
+        {"Return picks the entry it opened on", {Return}, 2, true},
+        {"Down then Return", {Down, Return}, 3, true},
+        {"Down stops at the last", {Down, Down, Down, Return}, 3, true},
+        {"Up passes a disabled entry and a separator", {Up, Return}, 0, true},
+        {"Up stops at the first", {Up, Up, Up, Return}, 0, true},
+        {"Escape picks none", {Down, Escape}, 2, false},
+        {"other keys are the list's too", {Tab, A, Down}, -1, false},
+    };
+    combo.addEntry("a");
+    combo.addEntry("b");
+    combo.addEntry("c");
+    combo.addEntry("d");
+    combo.addSeparatorAfter(0);
+    combo.setEntryEnabled(1, false);
+    testkit::ProbeWidget field("field", &log, true);
+    field.resize(100, 20);
+    field.setTransform(GuiTransform::makeTranslation(GuiVec2(50, 200)));
+    viewport.root()->addChild(&field);
+    int toWindow = 0;
+    viewport.keyPressed.connect([&](const KeyEvent&) { ++toWindow; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        combo.setCurrentIndex(2);
+        click(&combo);
+        GenericMenu* list = combo.genericMenu();
+        ASSERT_TRUE(list->visible());
+        viewport.setFocusWidget(&field);
+        log.clear();
+        for (int k : c.keys) {
+            viewport.charInput('x');
+            viewport.keyDown(k);
+            viewport.keyUp(k);
+        }
+        EXPECT_EQ(list->visible(), c.selected < 0);
+        if (c.selected >= 0)
+            EXPECT_EQ(combo.currentIndex(), c.selected);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "user " + std::to_string(c.selected)), c.picked ? 1 : 0);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) { return l.rfind("field.", 0) == 0; }),
+                  0);
+        EXPECT_EQ(toWindow, 0);
+        EXPECT_TRUE(viewport.unhandledKeys.empty());
+        list->close();
+    }
+    viewport.root()->removeChild(&field);
+}
+
+// A key held since before the list opened (P holds the comparison in the editor) is released to
+// the widget that had its press, list or no list.
+TEST_F(ComboBoxTest, AKeyHeldBeforeTheListOpenedIsReleasedBeneathIt)
+{
+    combo.addEntry("a");
+    testkit::ProbeWidget field("field", &log, true);
+    viewport.root()->addChild(&field);
+    viewport.setFocusWidget(&field);
+    viewport.keyDown(0x50);
+    click(&combo);
+    ASSERT_TRUE(combo.genericMenu()->visible());
+    viewport.setFocusWidget(&field);
+    log.clear();
+    viewport.keyUp(0x50);
+    EXPECT_EQ(log, std::vector<std::string>{"field.keyUp 80"});
+    EXPECT_TRUE(combo.genericMenu()->visible());
+    viewport.root()->removeChild(&field);
+}
+
+// With the pointer gone from the entry it highlighted there is none: Return closes the list alone,
+// and Down starts at the first entry.
+TEST_F(ComboBoxTest, ReturnWithNoHighlightClosesTheListAlone)
+{
+    combo.addEntry("a");
+    combo.addEntry("b");
+    combo.setCurrentIndex(1);
+    for (const bool down : {false, true}) {
+        click(&combo);
+        GenericMenu* list = combo.genericMenu();
+        EXPECT_EQ(list->currentItem(), listItem(1));
+        const GuiVec2 p = listItem(0)->mapToGlobal(GuiVec2(5, 5));
+        viewport.mouseMove(p);
+        EXPECT_EQ(list->currentItem(), listItem(0));
+        viewport.mouseMove(GuiVec2(390, 290));
+        ASSERT_EQ(list->currentItem(), nullptr);
+        log.clear();
+        if (down)
+            viewport.keyDown(40);
+        viewport.keyDown(13);
+        EXPECT_FALSE(list->visible());
+        const std::vector<std::string> picked{"set 0", "changed 0", "user 0"};
+        EXPECT_EQ(log, down ? picked : std::vector<std::string>());
+    }
 }
 
 TEST_F(ComboBoxTest, OpensAboveWhenThereIsNoRoomBelow)

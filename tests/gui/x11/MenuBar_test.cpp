@@ -6,6 +6,7 @@
 #include "gui/x11/WindowSystemFixture.h"
 
 #include "BuildPaths.h"
+#include "gui/GenericMenu.h"
 #include "gui/testkit/onscreen/ScreenCapture.h"
 #include "gui/x11/MenuBarX11.h"
 #include "gui/x11/MenuItemWin32.h"
@@ -237,6 +238,68 @@ TEST_F(MenuBarTest, F10AltAndTheArrowsOpenMenusFromTheKeyboard)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pumpUntil([] { return true; });
     EXPECT_FALSE(bar->isKeyboardActive());
+}
+
+// A list the toolkit draws inside the window, open, has the keyboard: neither F10, Alt and a title's
+// letter nor a shortcut reach the bar or its commands, and no key or its text the focused widget.
+// Once the list is closed they do again.
+TEST_F(MenuBarTest, AnOpenDrawnListKeepsTheKeysFromTheBarAndTheShortcuts)
+{
+    MenuBarX11* bar = window->menuBar();
+    ASSERT_TRUE(bar);
+    app()->rebuildAcceleratorTable();
+    struct KeyWidget : Widget
+    {
+        KeyWidget() : Widget(true, true) {}
+        bool keyDown(KeyEvent& e) override
+        {
+            keys.push_back(e.key);
+            return false;
+        }
+        bool charInput(std::uint32_t code) override
+        {
+            chars.push_back(code);
+            return true;
+        }
+        std::vector<std::int32_t> keys;
+        std::vector<std::uint32_t> chars;
+    } widget;
+    window->viewportWin32()->rootWidget()->addChild(&widget);
+    ASSERT_TRUE(window->viewportWin32()->setFocusWidget(&widget));
+    GenericMenu list(window->viewportWin32(), 1.0, GuiVec2(20.0, 6.0));
+    int picked = 0;
+    list.addItem("50 %")->OnTriggered.connect([&](const MenuEvent&) { ++picked; });
+    list.popup(GuiVec2(20.0, 20.0));
+    focusViewport();
+    // Should the bar open a menu after all, the tracker answers Open.
+    answer = open->commandId();
+    pw::Display* d = pw::display();
+    const auto chord = [&](KeySym modifier, KeySym k) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), True, CurrentTime);
+        key(k);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, modifier), False, CurrentTime);
+        XSync(d, False);
+    };
+    key(XK_F10);
+    chord(XK_Control_L, XK_o);
+    chord(XK_Alt_L, XK_f);
+    key(XK_a);
+    // Down onto the entry, Return picks it; the keys before were served first.
+    key(XK_Down);
+    key(XK_Return);
+    ASSERT_TRUE(pumpUntil([&] { return !list.visible(); }));
+    EXPECT_EQ(picked, 1);
+    EXPECT_FALSE(bar->isKeyboardActive());
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(widget.keys.empty());
+    EXPECT_TRUE(widget.chars.empty()) << "the text of a key the list took reached the widget";
+
+    chord(XK_Control_L, XK_o);
+    key(XK_a);
+    EXPECT_TRUE(pumpUntil([&] { return opened == 1 && !widget.chars.empty() && widget.chars.back() == 'a'; }))
+        << "opened " << opened << ", characters " << widget.chars.size();
+    window->viewportWin32()->rootWidget()->removeChild(&widget);
 }
 
 // Waits until the drawn menu is up, then a little longer for it to take the keyboard.

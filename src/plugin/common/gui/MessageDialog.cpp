@@ -57,8 +57,7 @@ public:
     math::Vec2i minimumDialogSize() const override { return {280, 150}; }
     void placeControls() override
     {
-        _contentLayout.add(&_icon, gui::FrameLayout::Left, 17, 15, 40, 0, 0);
-        _contentLayout.add(&_textLabel, gui::FrameLayout::Fill, 0, 5, 20, 5, gui::AlignRight);
+        placeIconAndText();
         placeOkButton();
     }
     void createControls() override
@@ -93,6 +92,14 @@ public:
 
 protected:
     void placeOkButton() { _buttonLayout.add(&_okButton, gui::FrameLayout::Right, 5, 2, 2, 0, gui::AlignVCenter); }
+    // The text block sits in the middle between the icon and the right edge, with the icon's gap at
+    // least on either side, whatever the length of its lines in the language shown.
+    void placeIconAndText()
+    {
+        constexpr std::int32_t gap = 15;
+        _contentLayout.add(&_icon, gui::FrameLayout::Left, 17, gap, 40, 0, 0);
+        _contentLayout.add(&_textLabel, gui::FrameLayout::Fill, 0, gap, 20, 5, gui::AlignHCenter);
+    }
 
     gui::Pusher _okButton;
     gui::Icon _icon;
@@ -156,8 +163,7 @@ public:
     math::Vec2i minimumDialogSize() const override { return {350, 150}; }
     void placeControls() override
     {
-        _contentLayout.add(&_icon, gui::FrameLayout::Left, 17, 15, 40, 0, 0);
-        _contentLayout.add(&_textLabel, gui::FrameLayout::Fill, 0, 5, 20, 5, gui::AlignRight);
+        placeIconAndText();
         placeBox(_buttonLayout);
         placeOkButton();
     }

@@ -4,12 +4,15 @@
 #include "OnScreenFixture.h"
 #include "gui/Label.h"
 #include "gui/LineEdit.h"
+#include "i18n/Translate.h"
 #include "plugin/common/gui/MessageDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace oru::plugin_common {
 
@@ -109,6 +112,43 @@ TEST_P(DialogsOnScreen, EachKindIsDrawnAndAnswersRealKeys)
                 lightText += int(picture.at(x, y) & 255) > 170;
         EXPECT_GT(lightText, 20);
     }
+}
+
+// The Warning that asks before a session with edits is cancelled: in every language its text lies
+// between the icon and the window's right edge with as much room on the one side as on the other.
+TEST_P(DialogsOnScreen, TheWarningsTextHasTheSameMarginOnBothSides)
+{
+    i18n::release();
+    i18n::setResourceFolder(text::FastString(ORU_BUILD_RESOURCES));
+    for (const char* code : {"en", "fr", "de", "ja"}) {
+        SCOPED_TRACE(code);
+        i18n::unload();
+        i18n::loadLanguage(text::FastString(code));
+        const text::FastString question = i18n::translate(
+            text::FastString("Do you really want to cancel this session? All modifications will be lost."));
+        if (std::string(code) != "en")
+            ASSERT_NE(question.toStdString().substr(0, 10), "Do you rea") << "no translation loaded";
+        std::unique_ptr<MessageDialog> d(
+            MessageDialog::create(factory(), i18n::translate(text::FastString("Warning")), question, 5));
+        Capture picture;
+        EXPECT_EQ(runAndAnswer(d.get(), XK_Escape, picture), 2);
+        ASSERT_FALSE(picture.pixels.empty());
+        testing::saveScreenshot(picture, std::string("warning_") + code);
+        // The light text of the body, right of the 40-pixel icon that starts 17 pixels in.
+        const int iconRight = 17 + 40;
+        int left = picture.width, right = -1;
+        for (int y = 0; y < picture.height - 34; ++y)
+            for (int x = iconRight; x < picture.width; ++x)
+                if (int(picture.at(x, y) & 255) > 170) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GT(right, left) << "no text";
+        const int before = left - iconRight, after = picture.width - 1 - right;
+        EXPECT_GE(after, 12) << "the text runs to the right edge";
+        EXPECT_NEAR(before, after, 4) << "room left of the text " << before << ", right of it " << after;
+    }
+    i18n::release();
 }
 
 TEST_P(DialogsOnScreen, LongTextWrapsAndTheWindowGrowsDownwards)

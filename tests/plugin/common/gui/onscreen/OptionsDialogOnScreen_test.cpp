@@ -413,6 +413,125 @@ TEST_P(OptionsDialogOnScreen, ReturnIsOkAfterALanguageIsPicked)
     dialog.reset();
 }
 
+// The open language list owns Return and the arrows: Down moves its highlight and Return picks
+// there, or with the entry it opened on closes the list alone; the dialog stays until the next key.
+TEST_P(OptionsDialogOnScreen, ReturnAndDownInTheOpenLanguageListStayInTheList)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<KeySym> inList;
+        KeySym then;
+        int result;
+        const char* language; // stored; empty: nothing
+    };
+    const Case cases[] = {
+        {"Down then Return picks German", {XK_Down, XK_Return}, XK_Return, OptionsDialog::Ok, "de"},
+        {"Down twice then the keypad's Enter picks Japanese",
+         {XK_Down, XK_Down, XK_KP_Enter},
+         XK_Return,
+         OptionsDialog::Ok,
+         "ja"},
+        {"Return picks the entry the list opened on and nothing else",
+         {XK_Return},
+         XK_Escape,
+         OptionsDialog::Cancel,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        util::SharedPtr<Configuration> configuration(new Configuration());
+        OptionsDialogPageFactory factory(contextFor(configuration, languages));
+        util::SharedPtr<OptionsDialog> dialog = OptionsDialog::create(
+            nullptr, &factory,
+            [this](int flags, gui::Window* parent) { return app->createWindow(flags, parent); }, false);
+        auto* window = dynamic_cast<gui::WindowWin32*>(dialog->window());
+        ASSERT_NE(window, nullptr);
+        window->setPosition(math::Vec2i(60, 40));
+        const ::Window keys = window->viewportWin32()->childWindow();
+
+        std::atomic<bool> opened{false}, picked{false}, closed{false}, done{false};
+        util::ScopedConnection pickWatch;
+        std::thread driver([&] {
+            ::Display* input = XOpenDisplay(nullptr);
+            auto waitFor = [](const std::function<bool()>& condition) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (std::chrono::steady_clock::now() < until) {
+                    if (condition())
+                        return true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                return false;
+            };
+            auto press = [input](KeySym k) {
+                XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), True, CurrentTime);
+                XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), False, CurrentTime);
+                XSync(input, False);
+            };
+            auto combo = [&]() -> gui::ComboBox* {
+                if (dialog->sections().empty())
+                    return nullptr;
+                auto* page = dynamic_cast<OptionsDialogGeneralSettingsPage*>(dialog->sections()[0]->page());
+                return page && page->languageShown() ? page->languageItem()->comboBox() : nullptr;
+            };
+            auto listOpen = [&] {
+                bool open = false;
+                gui::callOnMainThreadAndWait([&] {
+                    gui::GenericMenu* list = combo() ? combo()->genericMenu() : nullptr;
+                    open = list && list->visible() && gui::GenericMenu::mostRecentlyOpened() == list;
+                });
+                return open;
+            };
+            const bool focused = waitFor([&] {
+                ::Window w = 0;
+                int revert = 0;
+                XGetInputFocus(input, &w, &revert);
+                return w == keys;
+            });
+            int x = 0, y = 0;
+            bool found = false;
+            gui::callOnMainThreadAndWait([&] {
+                if (gui::ComboBox* box = combo())
+                    found = screenCentre(window, box, x, y);
+            });
+            if (focused && found) {
+                XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+                XTestFakeButtonEvent(input, 1, True, CurrentTime);
+                XTestFakeButtonEvent(input, 1, False, CurrentTime);
+                XSync(input, False);
+                opened = waitFor(listOpen);
+                if (opened) {
+                    gui::callOnMainThreadAndWait([&] {
+                        pickWatch = util::ScopedConnection(
+                            combo()->userSelected.connect([&](const int&) { picked = true; }));
+                    });
+                    for (KeySym k : c.inList)
+                        press(k);
+                    // Every key was the list's: it picked, closing, and the dialog is still there.
+                    waitFor([&] { return picked || done; });
+                    closed = picked && !done;
+                    if (closed)
+                        press(c.then);
+                }
+            }
+            // Never leave the modal loop hanging when a key went astray.
+            if (!waitFor([&] { return done.load(); }))
+                gui::callOnMainThread([&] { dialog->finish(OptionsDialog::Cancel); });
+            XCloseDisplay(input);
+        });
+        const int result = dialog->exec();
+        done = true;
+        driver.join();
+        pickWatch = util::ScopedConnection();
+
+        EXPECT_TRUE(opened) << "a click did not open the language list";
+        EXPECT_TRUE(closed) << "the list picked nothing, or a key in it ended the dialog";
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(configuration->getString("General Settings", "Language", "").toStdString(), c.language);
+        dialog.reset();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, OptionsDialogOnScreen, ::testing::Values(false, true),
                          gui::testkit::WindowManagerParam::name);
 

@@ -51,7 +51,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,11 +138,14 @@ protected:
         _window = dynamic_cast<gui::WindowWin32*>(_application->window());
         ASSERT_TRUE(_window);
         _window->setClientSize(math::Vec2i(1280, 900), true);
-        _application->setImageFiles({FastString(ORU_SAMPLE_PHOTO)});
+        _application->setImageFiles({FastString(photograph())});
         _application->autoSignal().emit();
         ASSERT_TRUE(pumpUntil([this] { return controller().imageAvailable.value(); })) << "the photograph did not open";
         pumpFor(2.0);
     }
+
+    // The photograph the editor opens; an OK would write it.
+    virtual std::string photograph() { return ORU_SAMPLE_PHOTO; }
 
     void TearDown() override
     {
@@ -538,6 +545,38 @@ protected:
         EditorWalk::TearDown();
         _manager.reset();
     }
+    // A copy in the test's own folder: a key that reached OK would write it, never the sample.
+    std::string photograph() override
+    {
+        const std::filesystem::path folder = std::filesystem::path(_home->root) / "photograph";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path copy = folder / std::filesystem::path(ORU_SAMPLE_PHOTO).filename();
+        std::filesystem::copy_file(ORU_SAMPLE_PHOTO, copy, std::filesystem::copy_options::overwrite_existing);
+        return copy.string();
+    }
+    // Every file of the photograph's folder with its bytes.
+    std::map<std::string, std::string> photographFolder()
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(_home->root) / "photograph")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    }
+    // The zoom list of the bottom bar: the drawn list whose entries are percentages.
+    gui::ComboBox* zoomList()
+    {
+        std::vector<gui::ComboBox*> boxes;
+        collect(_window->viewport()->rootWidget(), boxes);
+        for (gui::ComboBox* box : boxes)
+            for (const FastString& entry : box->entries())
+                if (shownOnScreen(box) && box->usesGenericMenu() &&
+                    entry.toStdString().find('%') != std::string::npos)
+                    return box;
+        return nullptr;
+    }
 
     std::unique_ptr<gui::testkit::WindowManagerRun> _manager;
 };
@@ -629,6 +668,64 @@ TEST_F(EditorWalkUnderAManager, EscapeInTheOpenZoomListClosesOnlyTheList)
     }
     *watching = false;
     pumpFor(0.3);
+}
+
+// The open zoom list owns Return and the arrows: Down and Up move its highlight, Return (or the
+// keypad's Enter) picks there, or on the entry the list opened on. The session goes on, unasked, and
+// the photograph is not written.
+TEST_F(EditorWalkUnderAManager, ReturnAndDownInTheOpenZoomListStayInTheList)
+{
+    gui::ComboBox* zoom = zoomList();
+    ASSERT_TRUE(zoom) << "no zoom list on the screen";
+    struct Case
+    {
+        const char* name;
+        std::vector<KeySym> keys;
+        int step; // entries down from the one the list opened on
+        bool shootFirstKey;
+    };
+    const Case cases[] = {
+        {"Return", {XK_Return}, 0, false},
+        {"Down, Return", {XK_Down, XK_Return}, 1, true},
+        {"Down, Down, Up, the keypad's Enter", {XK_Down, XK_Down, XK_Up, XK_KP_Enter}, 1, false},
+    };
+    // An edit, so that an OK would have something to write.
+    floatParameter("globalBrightness")->typedValue().set(25.0f);
+    pumpFor(0.5);
+    const std::map<std::string, std::string> before = photographFolder();
+    int picks = 0;
+    util::ScopedConnection pickWatch(zoom->userSelected.connect([&](const int&) { ++picks; }));
+    Display* d = pw::display();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int from = zoom->currentIndex();
+        ASSERT_GE(from, 0);
+        ASSERT_LT(from + c.step, int(zoom->entries().size()));
+        moveTo(centreOf(*zoom));
+        pumpFor(0.5);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XSync(d, False);
+        ASSERT_TRUE(pumpUntil([&] { return zoom->genericMenu() && zoom->genericMenu()->visible(); }, 20))
+            << "the click did not open the list";
+        pumpFor(0.3);
+        picks = 0;
+        for (KeySym k : c.keys) {
+            pressKey(k);
+            if (c.shootFirstKey && k == c.keys.front())
+                shoot("zoom_list_after_down");
+        }
+        ASSERT_TRUE(pumpUntil([&] { return picks > 0 || !_walk->quitCodes.empty(); }, 20))
+            << "nothing was picked";
+        pumpFor(0.5);
+        EXPECT_FALSE(zoom->genericMenu()->visible()) << "the list is still open";
+        EXPECT_EQ(picks, 1);
+        EXPECT_EQ(zoom->currentIndex(), from + c.step);
+        EXPECT_TRUE(_walk->quitCodes.empty()) << "a key in the list ended the session";
+        EXPECT_TRUE(controller().imageAvailable.value());
+    }
+    shoot("zoom_list_after_down_return");
+    EXPECT_TRUE(photographFolder() == before) << "the photograph was written";
 }
 
 } // namespace
