@@ -331,11 +331,52 @@ TEST_F(ScriptRunner, ARunWithThePersonsSettingsSpeaksTheirLanguage)
     const fs::path unknown = script("SETSLIDERVALUE(\"nothing\", 1)\nQUIT()\n");
     const auto person = run({ORU_SCRIPT_RUNNER, unknown.string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
     EXPECT_EQ(person.status, 1);
-    EXPECT_NE(person.err.find("globalBrightness (Luminosit\xC3\xA9, -100 to 100 %)"), std::string::npos)
+    EXPECT_NE(person.err.find("globalBrightness (Luminosit\xC3\xA9 / Brightness, -100 to 100 %)"), std::string::npos)
         << person.err;
     const auto own = run({ORU_SCRIPT_RUNNER, unknown.string(), ORU_SAMPLE_PHOTO}, work);
     EXPECT_EQ(own.status, 1);
     EXPECT_NE(own.err.find("globalBrightness (Brightness, -100 to 100 %)"), std::string::npos) << own.err;
+}
+
+// A script written once runs for the next person whatever their language: the sliders, a choice and
+// a control-point value named by their English labels and captions, as the usage's examples name them.
+TEST_F(ScriptRunner, ARunInThePersonsLanguageKnowsTheSlidersByTheirEnglishLabels)
+{
+    const fs::path plain = work / "plain.tif", brightened = work / "brightened.tif";
+    ASSERT_EQ(run({ORU_SCRIPT_RUNNER,
+                   script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + plain.string() + "\")\nQUIT()\n").string(),
+                   ORU_SAMPLE_PHOTO},
+                  work)
+                  .status,
+              0);
+    const double plainGreen = readTiff(plain).meanGreen;
+    const fs::path english = script("SETSLIDERVALUE(\"brightness\", 80)\n"
+                                    "SETSLIDERVALUE(\"Brightness (Highlights)\", 10)\n"
+                                    "SETSLIDERVALUE(\"shadow protection\", 10)\n"
+                                    "SETCOMBOBOXVALUE(\"Toning Preset\", 1)\n"
+                                    "ADDCP(0.5, 0.5, 0.2)\n"
+                                    "SETCPSLIDERVALUE(\"Amplify Whites\", 0.2)\n"
+                                    "WAITFORFINISH(60)\n"
+                                    "SAVEFILEAS(\"" + brightened.string() + "\")\nQUIT()\n");
+    for (const char* language : {"fr", "de", "ja"}) {
+        SCOPED_TRACE(language);
+        const fs::path home = work / (std::string("home-") + language);
+        fs::create_directories(home / "Ferrow" / "Tonvale 2");
+        fs::create_directories(home / "runtime");
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        std::ofstream(home / "Ferrow" / "Tonvale 2" / "Tonvale2.cfg")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"General Settings\">\n"
+               "    <key name=\"Language\" type=\"string\" value=\""
+            << language << "\"/>\n  </group>\n</configuration>\n";
+        Environment environment;
+        environment.set("XDG_CONFIG_HOME", home.string());
+        environment.set("XDG_DATA_HOME", home.string());
+        environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
+        fs::remove(brightened);
+        const auto result = run({ORU_SCRIPT_RUNNER, english.string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_GT(readTiff(brightened).meanGreen, plainGreen + 10) << result.err;
+    }
 }
 
 // The first value of a JPEG's first quantization table: 6 at quality 80, 27 at quality 30.
