@@ -26,6 +26,7 @@
 #include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "plugin/common/io/Configuration.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
+#include "plugin/common/stylebrowser/PresetTag.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
@@ -387,8 +388,9 @@ void loadSettingsLanguage(const util::SharedPtr<plugin_common::Configuration>& s
 }
 
 // With --user-settings the editor uses every setting the person made (language, save settings,
-// graphics), read from a copy of their settings file: a batch run never changes them, not even the
-// window's place the editor keeps at its end. Null, with why, when their file cannot be read.
+// graphics, favourites and recently used styles), read from a copy of their settings file and tag
+// files: a batch run never changes them, not even the window's place the editor keeps at its end or
+// the presets it applies. Null, with why, when their files cannot be read.
 util::SharedPtr<plugin_common::GlobalConfiguration> personsSettings(const plugin_common::PluginConstantsStore& constants,
                                                                     std::string& why)
 {
@@ -407,6 +409,17 @@ util::SharedPtr<plugin_common::GlobalConfiguration> personsSettings(const plugin
         why = "the settings file " + file + " cannot be read: " + error.message();
         return {};
     }
+    // The tag files too; a missing folder (a fresh start) is none made in the person's settings.
+    const std::string tags = plugin_common::tagFileFolder().toStdString();
+    const std::string tagsCopy = folder + "/Favorites";
+    if (std::filesystem::is_directory(tags, error)) {
+        std::filesystem::copy(tags, tagsCopy, std::filesystem::copy_options::recursive, error);
+        if (error) {
+            why = "the favourites folder " + tags + " cannot be read: " + error.message();
+            return {};
+        }
+    }
+    plugin_common::setTagFileFolder(FastString(tagsCopy));
     util::SharedPtr<plugin_common::GlobalConfiguration> settings(
         new plugin_common::GlobalConfiguration(FastString(copy)));
     plugin_common::GlobalConfiguration::Instance(settings);
