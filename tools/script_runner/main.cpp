@@ -30,6 +30,7 @@
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
+#include "thread/LimitAdvice.h"
 
 #include <X11/Xlib.h>
 #include <atomic>
@@ -573,8 +574,10 @@ int main(int argc, char** argv)
                 // nothing would ever end the editor's loop.
                 const bool refused = status->ended;
                 if (refused)
-                    std::fprintf(stderr, "oru_script_runner: the script did not run: the system refused the "
-                                         "thread that runs it; is a process limit (ulimit -u) too low?\n");
+                    std::fprintf(stderr,
+                                 "oru_script_runner: the script did not run: the system refused the thread that "
+                                 "runs it; %s\n",
+                                 thread::processLimitAdvice().c_str());
                 // The editor's loop, until the script's QUIT or SAVEANDQUIT ends it.
                 while (!refused && app->waitForMessage() && app->processMessages(0)) {
                 }
