@@ -290,8 +290,8 @@ bool Application::startup(bool withRenderer)
         // as a start-up that cannot work.
         const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
         if (pool->workerCount() + pool->oobWorkerCount() == 0) {
-            _startupFailure =
-                pool->refusal() + ": nothing can be computed without a thread; " + thread::processLimitAdvice();
+            _startupFailure = pool->refusal() + ": nothing can be computed without a thread; " +
+                              thread::processLimitAdvice();
             return false;
         }
     }

@@ -381,12 +381,13 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     if (helper.error != 0) {
         run.result = helper.error == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
         run.systemError = helper.error;
-        run.failure = helper.error == ENOENT ? "the XMP helper is missing (" + program + ")"
-                                             : "the XMP helper could not be started" +
-                                                   std::string(retried ? ", also when tried again" : "") +
-                                                   " (" + std::strerror(helper.error) + ")" +
-                                                   (helper.error == EAGAIN ? "; " + thread::processLimitAdvice()
-                                                                           : std::string());
+        run.failure =
+            helper.error == ENOENT
+                ? "the XMP helper is missing (" + program + ")"
+                : "the XMP helper could not be started" +
+                      std::string(retried ? ", also when tried again" : "") + " (" +
+                      std::strerror(helper.error) + ")" +
+                      (helper.error == EAGAIN ? "; " + thread::processLimitAdvice() : std::string());
         return run;
     }
     const int fd = helper.socket;

@@ -166,8 +166,9 @@ void printParameterNames(std::FILE* out)
                 dynamic_cast<const filtermodule::SliderControlInfo*>(parameter->controlInfo());
             if (!slider)
                 continue;
-            std::fprintf(out, "  %-26s %-44s %g to %g %s\n", parameter->name().c_str(), labels(*parameter).c_str(),
-                         double(slider->valueMin), double(slider->valueMax), slider->unit.c_str());
+            std::fprintf(out, "  %-26s %-44s %g to %g %s\n", parameter->name().c_str(),
+                         labels(*parameter).c_str(), double(slider->valueMin), double(slider->valueMax),
+                         slider->unit.c_str());
         }
         std::fprintf(out, "\nChoices and switches (SETCOMBOBOXVALUE): name and English label:\n");
         for (const filtermodule::ParameterBase* parameter : model.parameterList())
@@ -574,10 +575,11 @@ int main(int argc, char** argv)
                 // nothing would ever end the editor's loop.
                 const bool refused = status->ended;
                 if (refused)
-                    std::fprintf(stderr,
-                                 "oru_script_runner: the script did not run: the system refused the thread that "
-                                 "runs it; %s\n",
-                                 thread::processLimitAdvice().c_str());
+                    std::fprintf(
+                        stderr,
+                        "oru_script_runner: the script did not run: the system refused the thread that "
+                        "runs it; %s\n",
+                        thread::processLimitAdvice().c_str());
                 // The editor's loop, until the script's QUIT or SAVEANDQUIT ends it.
                 while (!refused && app->waitForMessage() && app->processMessages(0)) {
                 }

@@ -262,7 +262,8 @@ void namesTheLimit(const LimitedResult& r, const fs::path& output, const std::st
     EXPECT_EQ(r.err.find(otherKind), std::string::npos) << r.err;
     std::istringstream lines(r.err);
     for (std::string line; std::getline(lines, line);)
-        if (line.find("refused") != std::string::npos || line.find("temporarily unavailable") != std::string::npos) {
+        if (line.find("refused") != std::string::npos ||
+            line.find("temporarily unavailable") != std::string::npos) {
             EXPECT_NE(line.find(limit), std::string::npos) << line;
         }
 }
@@ -300,17 +301,18 @@ TEST_F(ProgramsShortOfThreads, TheScriptRunnerNamesTheControlGroupsLimitInEveryF
     int runs = 0;
     for (const int max : {8, 12, 14, 16}) {
         SCOPED_TRACE("pids.max " + std::to_string(max));
-        const std::string group = controller + "/oru_short_of_threads_" + std::to_string(::getpid()) + "_" +
-                                  std::to_string(runs++);
+        const std::string group =
+            controller + "/oru_short_of_threads_" + std::to_string(::getpid()) + "_" + std::to_string(runs++);
         ASSERT_EQ(::mkdir(group.c_str(), 0755), 0) << std::strerror(errno);
         std::ofstream(group + "/pids.max") << max;
         const fs::path home = folder("group" + std::to_string(max));
         const fs::path out = home / "out.jpg";
         const std::string commands = script(home / "script.txt", {out}).string();
         // The shell joins the group and becomes the runner, so every thread it starts is counted.
-        const LimitedResult r = runLimited({"/bin/sh", "-c", "echo $$ > " + group + "/cgroup.procs && exec \"$@\"",
-                                            "sh", ORU_SCRIPT_RUNNER, commands, photo},
-                                           0, RLIM_INFINITY, (home / "err.txt").string(), environment(home), 300);
+        const LimitedResult r =
+            runLimited({"/bin/sh", "-c", "echo $$ > " + group + "/cgroup.procs && exec \"$@\"", "sh",
+                        ORU_SCRIPT_RUNNER, commands, photo},
+                       0, RLIM_INFINITY, (home / "err.txt").string(), environment(home), 300);
         // What the run left in the group (the remover of its temporary folder, which is under
         // the test's own folder) ends before the group goes.
         std::ifstream procs(group + "/cgroup.procs");

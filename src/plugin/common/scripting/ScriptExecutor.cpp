@@ -6,11 +6,11 @@
 #include "plugin/common/scripting/Command.h"
 #include "plugin/common/scripting/CommandReceiver.h"
 #include "plugin/common/scripting/ScriptingHelper.h"
+#include "sync/Mutex.h"
 #include "thread/Condition.h"
 #include "thread/LimitAdvice.h"
 #include "thread/Thread.h"
 #include "thread/ThreadInterruptedException.h"
-#include "sync/Mutex.h"
 #include "util/Signal.h"
 
 #include <algorithm>

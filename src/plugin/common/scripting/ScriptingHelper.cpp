@@ -106,7 +106,9 @@ filtermodule::Parameter<T>* resolve(const filtermodule::ParameterModel& model, c
         [](const filtermodule::ParameterBase& p) {
             return std::vector<FastString>{englishLabelOf(p), englishCaptionOf(p)};
         },
-        [](const filtermodule::ParameterBase& p) { return std::vector<FastString>{p.displayName(), captionOf(p)}; },
+        [](const filtermodule::ParameterBase& p) {
+            return std::vector<FastString>{p.displayName(), captionOf(p)};
+        },
     };
     std::vector<filtermodule::Parameter<T>*> matches;
     for (const Texts texts : tiers) {
@@ -279,10 +281,11 @@ bool SetCPSliderValue(CommandReceiver& receiver, const FastString& name, float v
             matches = {parameter.declaration.name};
     for (int tier = 0; matches.empty() && !wanted.empty() && tier < 3; ++tier)
         for (const auto& parameter : parameters) {
-            const FastString& text = tier == 0   ? parameter.declaration.name
-                                     : tier == 1 ? (parameter.info.englishLabel.empty() ? parameter.info.label
-                                                                                        : parameter.info.englishLabel)
-                                                 : parameter.info.label;
+            const FastString& text = tier == 0 ? parameter.declaration.name
+                                     : tier == 1
+                                         ? (parameter.info.englishLabel.empty() ? parameter.info.label
+                                                                                : parameter.info.englishLabel)
+                                         : parameter.info.label;
             if (lowered(text) == wanted)
                 matches.push_back(parameter.declaration.name);
         }

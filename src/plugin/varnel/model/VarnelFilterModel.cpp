@@ -21,12 +21,14 @@ namespace {
 
 FastString tr(const char* key) { return i18n::translate(FastString(key)); }
 
-FastString text(const char* s) { return s ? FastString(s) : FastString(); }
+FastString text(const char* s)
+{
+    return s ? FastString(s) : FastString();
+}
 
 // Keeps a control's texts as the program writes them, beside the translated ones it shows: a
 // script written once names the control by them whatever the language of the person who runs it.
-template <class P>
-P* keepEnglish(P* parameter, const char* label, const char* caption = nullptr)
+template <class P> P* keepEnglish(P* parameter, const char* label, const char* caption = nullptr)
 {
     if (!parameter)
         return parameter;
@@ -153,8 +155,8 @@ void addConversionParameters(VarnelFilterModel& m, ParameterCluster first, Param
             break;
         case ParameterControl::Amplitude:
             slider = addSlider(m, name, caption, FastString(), label, group, text(e.style),
-                               FastString("SliderAmplitudeIndicator"), FastString("%"), text(e.graphic), e.minValue,
-                               e.maxValue, e.defaultValue);
+                               FastString("SliderAmplitudeIndicator"), FastString("%"), text(e.graphic),
+                               e.minValue, e.maxValue, e.defaultValue);
             break;
         case ParameterControl::Hue:
             slider = addHueSlider(m, name, caption, label, group);
@@ -193,13 +195,13 @@ void VarnelFilterModel::createParameters()
     const FastString none;
 
     // Presets and choices.
-    addPresetCombo(m, "filmTypesPresets", "Preset", filmTypesSectionTitle(), &addFilmTypeEntries, 0,
-                   &VarnelFilterModel::onFilmTypeChanged);
-    addPresetCombo(m, "toningPresets", "Toning Preset", finishingSectionTitle(), &addToningPresetEntries, 1,
-                   &VarnelFilterModel::onToningPresetChanged);
-    addPresetCombo(m, "vignettePresets", "Vignette Preset", finishingSectionTitle(), &addVignettePresetEntries,
-                   0, &VarnelFilterModel::onVignettePresetChanged);
-    addPresetCombo(m, "burnEdgesPresets", "Burn Edges Preset", finishingSectionTitle(),
+    addPresetCombo(m, "filmTypesPresets", i18n::translatable("Preset"), filmTypesSectionTitle(),
+                   &addFilmTypeEntries, 0, &VarnelFilterModel::onFilmTypeChanged);
+    addPresetCombo(m, "toningPresets", i18n::translatable("Toning Preset"), finishingSectionTitle(),
+                   &addToningPresetEntries, 1, &VarnelFilterModel::onToningPresetChanged);
+    addPresetCombo(m, "vignettePresets", i18n::translatable("Vignette Preset"), finishingSectionTitle(),
+                   &addVignettePresetEntries, 0, &VarnelFilterModel::onVignettePresetChanged);
+    addPresetCombo(m, "burnEdgesPresets", i18n::translatable("Burn Edges Preset"), finishingSectionTitle(),
                    &addBurnEdgesPresetEntries, 0, &VarnelFilterModel::onBurnEdgesPresetChanged);
     addBorderCombo(m);
 
@@ -208,31 +210,33 @@ void VarnelFilterModel::createParameters()
     const FastString finishing = finishingSectionTitle();
     const FastString film = filmTypesSectionTitle();
     auto sps = [&](const char* name, const char* label, const char* caption) {
-        keepEnglish(addSignedPercentSlider(m, FastString(name), tr(caption), tr(label), finishing, none, none), label,
-                    caption);
+        keepEnglish(
+            addSignedPercentSlider(m, FastString(name), tr(caption), tr(label), finishing, none, none), label,
+            caption);
     };
-    keepEnglish(addGrainSlider(m, FastString("grainSliderStrength"), tr("Grain per pixel"), tr("Grain per pixel"), film),
+    keepEnglish(addGrainSlider(m, FastString("grainSliderStrength"), tr("Grain per pixel"),
+                               tr("Grain per pixel"), film),
                 "Grain per pixel", "Grain per pixel");
-    keepEnglish(
-        addPlainSlider(m, FastString("grainSliderSoftness"), tr("Soft"), tr("Hard"), tr("Grain Hardness"), film, 50.0f),
-        "Grain Hardness", "Soft");
-    keepEnglish(addHueSlider(m, FastString("toneHueLow"), tr("Silver Hue"), tr("Silver Hue"), finishing), "Silver Hue",
-                "Silver Hue");
-    keepEnglish(addHueSlider(m, FastString("toneHueHigh"), tr("Paper Hue"), tr("Paper Hue"), finishing), "Paper Hue",
-                "Paper Hue");
+    keepEnglish(addPlainSlider(m, FastString("grainSliderSoftness"), tr("Soft"), tr("Hard"),
+                               tr("Grain Hardness"), film, 50.0f),
+                "Grain Hardness", "Soft");
+    keepEnglish(addHueSlider(m, FastString("toneHueLow"), tr("Silver Hue"), tr("Silver Hue"), finishing),
+                "Silver Hue", "Silver Hue");
+    keepEnglish(addHueSlider(m, FastString("toneHueHigh"), tr("Paper Hue"), tr("Paper Hue"), finishing),
+                "Paper Hue", "Paper Hue");
     sps("toneHueBalance", "Toning Balance", "Balance");
     addNoUiFloat(m, "toneStrengthHighRelative", "toneStrengthHighRelative", false, none, 0.0f, false);
     addNoUiFloat(m, "toneStrengthLowRelative", "toneStrengthLowRelative", false, none, 1.0f, false);
     // Each slider gets its own copy of the bound handler.
     auto toneStrength = [this](const float&) { onToneStrengthChanged(); };
-    keepEnglish(addSliderWithHandler(m, FastString("toneStrengthHigh"), tr("Paper Toning"), tr("Paper Toning"),
-                                     finishing, none, toneStrength),
+    keepEnglish(addSliderWithHandler(m, FastString("toneStrengthHigh"), tr("Paper Toning"),
+                                     tr("Paper Toning"), finishing, none, toneStrength),
                 "Paper Toning", "Paper Toning");
-    keepEnglish(addSliderWithHandler(m, FastString("toneStrengthLow"), tr("Silver Toning"), tr("Silver Toning"),
-                                     finishing, none, toneStrength),
+    keepEnglish(addSliderWithHandler(m, FastString("toneStrengthLow"), tr("Silver Toning"),
+                                     tr("Silver Toning"), finishing, none, toneStrength),
                 "Silver Toning", "Silver Toning");
-    keepEnglish(addSliderWithHandler(m, FastString("toningStrength"), tr("Strength"), tr("Toning Strength"), finishing,
-                                     none, [this](const float&) { onToningStrengthChanged(); }),
+    keepEnglish(addSliderWithHandler(m, FastString("toningStrength"), tr("Strength"), tr("Toning Strength"),
+                                     finishing, none, [this](const float&) { onToningStrengthChanged(); }),
                 "Toning Strength", "Strength");
 
     addConversionParameters(m, ParameterCluster::BurnEdges, ParameterCluster::BurnEdges);
@@ -240,9 +244,9 @@ void VarnelFilterModel::createParameters()
     // Border.
     sps("borderSize", "Border Size", "Size");
     sps("borderSpread", "Border Spread", "Spread");
-    addNoUiFloat(m, "borderRandom", "Vary Border", true, finishing, 0.0f, true);
-    keepEnglish(addPlainSlider(m, FastString("borderGrunge"), tr("Clean"), tr("Rough"), tr("Border Roughness"),
-                               finishing, 50.0f),
+    addNoUiFloat(m, "borderRandom", i18n::translatable("Vary Border"), true, finishing, 0.0f, true);
+    keepEnglish(addPlainSlider(m, FastString("borderGrunge"), tr("Clean"), tr("Rough"),
+                               tr("Border Roughness"), finishing, 50.0f),
                 "Border Roughness", "Clean");
 
     // Section switches.

@@ -332,7 +332,8 @@ TEST_F(ScriptRunner, ARunWithThePersonsSettingsSpeaksTheirLanguage)
     const fs::path unknown = script("SETSLIDERVALUE(\"nothing\", 1)\nQUIT()\n");
     const auto person = run({ORU_SCRIPT_RUNNER, unknown.string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
     EXPECT_EQ(person.status, 1);
-    EXPECT_NE(person.err.find("globalBrightness (Luminosit\xC3\xA9 / Brightness, -100 to 100 %)"), std::string::npos)
+    EXPECT_NE(person.err.find("globalBrightness (Luminosit\xC3\xA9 / Brightness, -100 to 100 %)"),
+              std::string::npos)
         << person.err;
     const auto own = run({ORU_SCRIPT_RUNNER, unknown.string(), ORU_SAMPLE_PHOTO}, work);
     EXPECT_EQ(own.status, 1);
@@ -358,7 +359,8 @@ TEST_F(ScriptRunner, ARunInThePersonsLanguageKnowsTheSlidersByTheirEnglishLabels
                                     "ADDCP(0.5, 0.5, 0.2)\n"
                                     "SETCPSLIDERVALUE(\"Amplify Whites\", 0.2)\n"
                                     "WAITFORFINISH(60)\n"
-                                    "SAVEFILEAS(\"" + brightened.string() + "\")\nQUIT()\n");
+                                    "SAVEFILEAS(\"" +
+                                    brightened.string() + "\")\nQUIT()\n");
     for (const char* language : {"fr", "de", "ja"}) {
         SCOPED_TRACE(language);
         const fs::path home = work / (std::string("home-") + language);
@@ -366,7 +368,8 @@ TEST_F(ScriptRunner, ARunInThePersonsLanguageKnowsTheSlidersByTheirEnglishLabels
         fs::create_directories(home / "runtime");
         fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         std::ofstream(home / "Ferrow" / "Tonvale 2" / "Tonvale2.cfg")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"General Settings\">\n"
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"General "
+               "Settings\">\n"
                "    <key name=\"Language\" type=\"string\" value=\""
             << language << "\"/>\n  </group>\n</configuration>\n";
         Environment environment;
@@ -374,7 +377,8 @@ TEST_F(ScriptRunner, ARunInThePersonsLanguageKnowsTheSlidersByTheirEnglishLabels
         environment.set("XDG_DATA_HOME", home.string());
         environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
         fs::remove(brightened);
-        const auto result = run({ORU_SCRIPT_RUNNER, english.string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
+        const auto result =
+            run({ORU_SCRIPT_RUNNER, english.string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_GT(readTiff(brightened).meanGreen, plainGreen + 10) << result.err;
     }
@@ -444,9 +448,10 @@ std::map<std::string, std::string> settingsFiles(const fs::path& folder)
 // fresh one.
 TEST_F(ScriptRunner, ARunThatAppliesPresetsLeavesThePersonsSettingsAsTheyWere)
 {
-    const std::string tags = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"1\">\n"
-                             "    <key name=\"name\" type=\"string\" value=\"Sepia Print\"/>\n  </group>\n"
-                             "</configuration>\n";
+    const std::string tags =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"1\">\n"
+        "    <key name=\"name\" type=\"string\" value=\"Sepia Print\"/>\n  </group>\n"
+        "</configuration>\n";
     for (const bool fresh : {true, false}) {
         SCOPED_TRACE(fresh ? "a fresh settings folder" : "favourites and recently used styles");
         const fs::path home = work / (fresh ? "fresh-home" : "home");
@@ -456,8 +461,10 @@ TEST_F(ScriptRunner, ARunThatAppliesPresetsLeavesThePersonsSettingsAsTheyWere)
         fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         if (!fresh) {
             std::ofstream(settings / "Tonvale2.cfg")
-                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"Save Settings\">\n"
-                   "    <key name=\"JPG Quality\" type=\"int\" value=\"90\"/>\n  </group>\n</configuration>\n";
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"Save "
+                   "Settings\">\n"
+                   "    <key name=\"JPG Quality\" type=\"int\" value=\"90\"/>\n  "
+                   "</group>\n</configuration>\n";
             fs::create_directories(settings / "Favorites");
             std::ofstream(settings / "Favorites" / "Favorites_Styles.xml") << tags;
             std::ofstream(settings / "Favorites" / "RecentlyUsed_Styles.xml") << tags;
@@ -470,7 +477,8 @@ TEST_F(ScriptRunner, ARunThatAppliesPresetsLeavesThePersonsSettingsAsTheyWere)
         const fs::path out = work / "styled.jpg";
         const auto result = run({ORU_SCRIPT_RUNNER,
                                  script("SETPRESET(\"High Key\")\nWAITFORFINISH(60)\nSETSTYLE(\"Low Key\")\n"
-                                        "WAITFORFINISH(60)\nSAVEFILEAS(\"" + out.string() + "\")\nQUIT()\n")
+                                        "WAITFORFINISH(60)\nSAVEFILEAS(\"" +
+                                        out.string() + "\")\nQUIT()\n")
                                      .string(),
                                  ORU_SAMPLE_PHOTO, "--user-settings"},
                                 work);
