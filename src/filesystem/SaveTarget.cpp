@@ -1,6 +1,7 @@
 #include "filesystem/SaveTarget.h"
 
 #include "filesystem/NativeFile.h"
+#include "thread/LimitAdvice.h"
 
 #include <algorithm>
 #include <atomic>
@@ -653,7 +654,7 @@ std::string causeOfFailedUpdate(int error)
         return " (" + errorText(error) + ")";
     case EAGAIN:
         // A save starts no thread or process that could be refused for any other reason.
-        return " (the system refused a process it needs: is a process limit (ulimit -u) too low? raise it)";
+        return " (the system refused a process it needs: " + thread::processLimitAdvice() + ")";
     default:
         return "";
     }

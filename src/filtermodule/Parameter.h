@@ -51,6 +51,7 @@ public:
 
     void setValueText(const text::FastString& text);
     const ParameterControlInfo* controlInfo() const { return _controlInfo.get(); }
+    ParameterControlInfo* controlInfo() { return _controlInfo.get(); }
     ParameterDescription& description() { return _description; }
     const ParameterDescription& description() const { return _description; }
 

@@ -28,6 +28,9 @@ struct ParameterControlInfo
 
     text::FastString group;
     text::FastString displayName;
+    // The display name as the program writes it, before translation: a script names the control
+    // by it in every language. Empty when the display name is not translated.
+    text::FastString englishDisplayName;
     uint8_t excludedFromUndo = false;
 };
 
@@ -48,6 +51,8 @@ struct SliderControlInfo : ParameterControlInfo
     text::FastString indicatorStyle;
     text::FastString unit = text::FastString("%");
     text::FastString caption;
+    // The caption before translation (see englishDisplayName).
+    text::FastString englishCaption;
     text::FastString secondCaption;
     text::FastString graphic;
     float keyStep = 1.0f;

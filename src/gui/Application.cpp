@@ -22,6 +22,7 @@
 #include "sync/ThreadId.h"
 #include "thread/ClientThreadPool.h"
 #include "thread/JobDispatcher.h"
+#include "thread/LimitAdvice.h"
 #include "thread/Thread.h"
 #include "thread/ThreadPool.h"
 #include "util/SingletonRegistry.h"
@@ -289,8 +290,8 @@ bool Application::startup(bool withRenderer)
         // as a start-up that cannot work.
         const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
         if (pool->workerCount() + pool->oobWorkerCount() == 0) {
-            _startupFailure = pool->refusal() +
-                              ": nothing can be computed without a thread; is a process limit (ulimit -u) too low?";
+            _startupFailure = pool->refusal() + ": nothing can be computed without a thread; " +
+                              thread::processLimitAdvice();
             return false;
         }
     }

@@ -252,21 +252,18 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         errno = 0;
         Metadata::BytesLeftOut leftOutOfXmp;
         if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
-            throw ImageIOException("Jpeg metadata could not be written" +
-                                   filesystem::causeOfFailedUpdate(errno));
+            throw ImageIOException::notWritten("Jpeg metadata", errno);
         // A JPEG reader takes one EXIF segment: the block the toolkit wrote over several goes into one.
         std::vector<ExifCut> cutInExif;
         errno = 0;
         if (!fitExifInOneSegment(target.twinPath(), cutInExif))
-            throw ImageIOException("Jpeg metadata could not be written" +
-                                   filesystem::causeOfFailedUpdate(errno));
+            throw ImageIOException::notWritten("Jpeg metadata", errno);
         // The toolkit wrote the EXIF and IPTC texts from XMP: those XMP could not carry whole
         // go back as they were read.
         std::set<std::string> keptWhole;
         errno = 0;
         if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
-            throw ImageIOException("Jpeg metadata could not be written" +
-                                   filesystem::causeOfFailedUpdate(errno));
+            throw ImageIOException::notWritten("Jpeg metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         noteCutInExif(target.twinPath(), cutInExif);
         target.relock();

@@ -230,7 +230,7 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
     errno = 0;
     Metadata::BytesLeftOut leftOutOfXmp;
     if (_metadata && !_metadata->writeToNewFile(text::FastString(target.twinPath().c_str()), &leftOutOfXmp))
-        throw ImageIOException("PNG metadata could not be written" + filesystem::causeOfFailedUpdate(errno));
+        throw ImageIOException::notWritten("PNG metadata", errno);
     noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp);
     target.relock();
     if (!target.commit())

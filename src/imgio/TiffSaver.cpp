@@ -331,21 +331,18 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         errno = 0;
         Metadata::BytesLeftOut leftOutOfXmp;
         if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
-            throw ImageIOException("Tiff metadata could not be written" +
-                                   filesystem::causeOfFailedUpdate(errno));
+            throw ImageIOException::notWritten("Tiff metadata", errno);
         // The toolkit wrote the EXIF and IPTC texts from XMP: those XMP could not carry whole
         // go back as they were read.
         std::set<std::string> keptWhole;
         errno = 0;
         if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
-            throw ImageIOException("Tiff metadata could not be written" +
-                                   filesystem::causeOfFailedUpdate(errno));
+            throw ImageIOException::notWritten("Tiff metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))
-            throw ImageIOException("Tiff metadata could not be written" +
-                                   filesystem::causeOfFailedUpdate(errno));
+            throw ImageIOException::notWritten("Tiff metadata", errno);
     }
     if (!target.commit())
         throw ImageIOException("Tiff file could not be written: " + target.error());

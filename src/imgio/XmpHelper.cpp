@@ -1,5 +1,7 @@
 #include "imgio/XmpHelper.h"
 
+#include "thread/LimitAdvice.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -312,7 +314,7 @@ std::string xmpHelperInstallFault()
     // A start the system refused is no fault of the install: the limit that refused it is.
     if (run.result == XmpHelperResult::NotStarted && run.systemError != 0)
         return "the XMP helper " + program + " cannot run: " + run.failure +
-               (run.systemError == EAGAIN ? "; is a process limit (ulimit -u) too low? raise it"
+               (run.systemError == EAGAIN ? std::string() // the failure names the limit
                 : run.systemError == EMFILE || run.systemError == ENFILE
                     ? "; is the limit of open files (ulimit -n) too low? raise it"
                     : std::string());
@@ -379,10 +381,13 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     if (helper.error != 0) {
         run.result = helper.error == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
         run.systemError = helper.error;
-        run.failure = helper.error == ENOENT ? "the XMP helper is missing (" + program + ")"
-                                             : "the XMP helper could not be started" +
-                                                   std::string(retried ? ", also when tried again" : "") +
-                                                   " (" + std::strerror(helper.error) + ")";
+        run.failure =
+            helper.error == ENOENT
+                ? "the XMP helper is missing (" + program + ")"
+                : "the XMP helper could not be started" +
+                      std::string(retried ? ", also when tried again" : "") + " (" +
+                      std::strerror(helper.error) + ")" +
+                      (helper.error == EAGAIN ? "; " + thread::processLimitAdvice() : std::string());
         return run;
     }
     const int fd = helper.socket;

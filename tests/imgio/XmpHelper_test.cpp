@@ -228,8 +228,10 @@ static void refusedProcessesAreTriedAgainThenNamed()
     if (superuser)
         ::setresuid(0, 0, 0);
     EXPECT_EQ(run.result, XmpHelperResult::NotStarted);
+    // Naming the limit to raise.
     EXPECT_EQ(run.failure, "the XMP helper could not be started, also when tried again (" +
-                               std::string(std::strerror(EAGAIN)) + ")");
+                               std::string(std::strerror(EAGAIN)) +
+                               "); is the process limit (ulimit -u) of 0 too low? raise it");
 }
 
 TEST(XmpHelper, ARefusedProcessIsTriedOnceMoreThenSaidNotToStart)

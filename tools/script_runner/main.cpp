@@ -26,9 +26,11 @@
 #include "plugin/common/gui/optionsdialog/LanguageControl.h"
 #include "plugin/common/io/Configuration.h"
 #include "plugin/common/scripting/ScriptExecutor.h"
+#include "plugin/common/stylebrowser/PresetTag.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
+#include "thread/LimitAdvice.h"
 
 #include <X11/Xlib.h>
 #include <atomic>
@@ -109,14 +111,16 @@ JPEG files are written at the quality of the editor's save settings: 80 unless t
 set another ("JPG Quality" of "Save Settings"; only --user-settings reads a setting made there).
 The host program (oru_host, scripts/run.sh) writes JPEG at quality 95; TIFF and PNG lose nothing.
 
-Sliders and choices may be named by their name below, or, ignoring case, by the label or caption a
-person sees in the editor when only one answers to it ("brightness", "Brightness (Highlights)").
-An unknown or ambiguous name fails the command and lists the names to choose from.
+Sliders and choices may be named by their name below or, ignoring case, by their English label or
+caption below ("brightness", "Brightness (Highlights)") in every language, or by the label or caption
+a person sees in the editor's language, when only one answers to it; the English texts come first, so
+a script means the same slider for everyone. An unknown or ambiguous name fails the command and lists
+the names to choose from.
 )USAGE";
 
 const char* const ControlPointNames = R"USAGE(
 Control-point values (SETCPSLIDERVALUE), set on the newest control point as fractions (0.2 = 20 %),
-named by their name or, ignoring case, their label:
+named by their name or, ignoring case, their English label or the label shown in the editor's language:
   diameter                  "Size"                  0 to 1
   brightness                "Brightness"            -1 to 1
   contrast                  "Contrast"              -1 to 1
@@ -127,7 +131,6 @@ named by their name or, ignoring case, their label:
   selective_colorization    "Selective Colorization" 0 to 1
 )USAGE";
 
-// Sliders and choices as the editor's model names them, with their ranges and units.
 std::string quoted(const std::string& text)
 {
     std::string q;
@@ -138,28 +141,39 @@ std::string quoted(const std::string& text)
     return q;
 }
 
+// "Brightness (Highlights)", "Highlights": the label and, when it differs, the caption.
+std::string labels(const filtermodule::ParameterBase& parameter)
+{
+    const std::string label = parameter.displayName().toStdString();
+    const auto* slider = dynamic_cast<const filtermodule::SliderControlInfo*>(parameter.controlInfo());
+    const std::string caption = slider ? slider->caption.toStdString() : std::string();
+    std::string text = label.empty() ? std::string() : quoted(label);
+    if (!caption.empty() && caption != label)
+        text += (text.empty() ? "" : ", ") + quoted(caption);
+    return text;
+}
+
+// Sliders and choices as the editor's model names them, with their English labels and captions (the
+// texts before any language is loaded), ranges and units.
 void printParameterNames(std::FILE* out)
 {
     try {
         filtering::FilterReference filter = (new varnel::VarnelFilter(true, false))->sharedFromThis();
         varnel::VarnelFilterModel model(filter, false);
-        std::fprintf(out, "\nSliders (SETSLIDERVALUE):\n");
+        std::fprintf(out, "\nSliders (SETSLIDERVALUE): name, English label and caption, range and unit:\n");
         for (const filtermodule::ParameterBase* parameter : model.parameterList()) {
             const auto* slider =
                 dynamic_cast<const filtermodule::SliderControlInfo*>(parameter->controlInfo());
             if (!slider)
                 continue;
-            std::fprintf(out, "  %-26s %-34s %g to %g %s\n", parameter->name().c_str(),
-                         quoted(parameter->displayName().toStdString()).c_str(),
-                         double(slider->valueMin), double(slider->valueMax), slider->unit.c_str());
+            std::fprintf(out, "  %-26s %-44s %g to %g %s\n", parameter->name().c_str(),
+                         labels(*parameter).c_str(), double(slider->valueMin), double(slider->valueMax),
+                         slider->unit.c_str());
         }
-        std::fprintf(out, "\nChoices and switches (SETCOMBOBOXVALUE):\n");
+        std::fprintf(out, "\nChoices and switches (SETCOMBOBOXVALUE): name and English label:\n");
         for (const filtermodule::ParameterBase* parameter : model.parameterList())
             if (filtermodule::parameterCast<int>(parameter))
-                std::fprintf(out, "  %-26s %s\n", parameter->name().c_str(),
-                             parameter->displayName().empty()
-                                 ? ""
-                                 : quoted(parameter->displayName().toStdString()).c_str());
+                std::fprintf(out, "  %-26s %s\n", parameter->name().c_str(), labels(*parameter).c_str());
     } catch (const std::exception& error) {
         std::fprintf(out, "\n(the slider names could not be listed: %s)\n", error.what());
     }
@@ -376,8 +390,9 @@ void loadSettingsLanguage(const util::SharedPtr<plugin_common::Configuration>& s
 }
 
 // With --user-settings the editor uses every setting the person made (language, save settings,
-// graphics), read from a copy of their settings file: a batch run never changes them, not even the
-// window's place the editor keeps at its end. Null, with why, when their file cannot be read.
+// graphics, favourites and recently used styles), read from a copy of their settings file and tag
+// files: a batch run never changes them, not even the window's place the editor keeps at its end or
+// the presets it applies. Null, with why, when their files cannot be read.
 util::SharedPtr<plugin_common::GlobalConfiguration> personsSettings(const plugin_common::PluginConstantsStore& constants,
                                                                     std::string& why)
 {
@@ -396,6 +411,17 @@ util::SharedPtr<plugin_common::GlobalConfiguration> personsSettings(const plugin
         why = "the settings file " + file + " cannot be read: " + error.message();
         return {};
     }
+    // The tag files too; a missing folder (a fresh start) is none made in the person's settings.
+    const std::string tags = plugin_common::tagFileFolder().toStdString();
+    const std::string tagsCopy = folder + "/Favorites";
+    if (std::filesystem::is_directory(tags, error)) {
+        std::filesystem::copy(tags, tagsCopy, std::filesystem::copy_options::recursive, error);
+        if (error) {
+            why = "the favourites folder " + tags + " cannot be read: " + error.message();
+            return {};
+        }
+    }
+    plugin_common::setTagFileFolder(FastString(tagsCopy));
     util::SharedPtr<plugin_common::GlobalConfiguration> settings(
         new plugin_common::GlobalConfiguration(FastString(copy)));
     plugin_common::GlobalConfiguration::Instance(settings);
@@ -549,8 +575,11 @@ int main(int argc, char** argv)
                 // nothing would ever end the editor's loop.
                 const bool refused = status->ended;
                 if (refused)
-                    std::fprintf(stderr, "oru_script_runner: the script did not run: the system refused the "
-                                         "thread that runs it; is a process limit (ulimit -u) too low?\n");
+                    std::fprintf(
+                        stderr,
+                        "oru_script_runner: the script did not run: the system refused the thread that "
+                        "runs it; %s\n",
+                        thread::processLimitAdvice().c_str());
                 // The editor's loop, until the script's QUIT or SAVEANDQUIT ends it.
                 while (!refused && app->waitForMessage() && app->processMessages(0)) {
                 }

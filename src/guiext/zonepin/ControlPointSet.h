@@ -87,6 +87,8 @@ using ControlPointSelection = std::set<ControlPointPtr>;
 struct ControlPointParameterInfo
 {
     text::FastString label;
+    // The label before translation: a script names the value by it in every language.
+    text::FastString englishLabel;
     text::FastString shortLabel;
     text::FastString unit;
     float largeStep = 0.0f;

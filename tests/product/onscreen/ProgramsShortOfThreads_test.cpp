@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,6 +240,93 @@ TEST_F(ProgramsShortOfThreads, TheScriptRunnerUnderAProcessLimitWorksOrSaysWhy)
         if (limit >= kWorksFrom) {
             EXPECT_EQ(r.status, 0) << r.err;
         }
+    }
+}
+
+// A script run under a limit near its end: it works, or it fails naming the limit to raise, with its
+// value, in every line that tells of a refusal (the save's as well as the script's thread), and
+// blames neither the folder, which anyone may write, nor a limit of the other kind.
+void namesTheLimit(const LimitedResult& r, const fs::path& output, const std::string& limit,
+                   const std::string& otherKind)
+{
+    ASSERT_TRUE(r.started) << "the limit could not be set up";
+    ASSERT_FALSE(r.timedOut) << "waits for good:\n" << r.err;
+    if (r.status == 0) {
+        EXPECT_TRUE(holdsMetadata(output)) << r.err;
+        return;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_NE(r.err.find(limit), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("write access"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(otherKind), std::string::npos) << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("refused") != std::string::npos ||
+            line.find("temporarily unavailable") != std::string::npos) {
+            EXPECT_NE(line.find(limit), std::string::npos) << line;
+        }
+}
+
+// Between the limits where the script's thread is refused and those where every run works, the
+// save's XMP helper may be refused: each run names the limit whichever it meets.
+TEST_F(ProgramsShortOfThreads, TheScriptRunnerNamesTheProcessLimitInEveryFailureItCauses)
+{
+    if (!canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    const std::string photo = photographs()[0];
+    int index = 53;
+    for (const rlim_t limit : {10, 11, 12, 13, 14}) {
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE("ulimit -u " + std::to_string(limit) + ", run " + std::to_string(run));
+            const int user = index++;
+            const fs::path home = folder("named" + std::to_string(user));
+            const fs::path out = home / "out.jpg";
+            const std::string commands = script(home / "script.txt", {out}).string();
+            const LimitedResult r = runLimited({ORU_SCRIPT_RUNNER, commands, photo}, user, limit,
+                                               (home / "err.txt").string(), environment(home, user), 300);
+            namesTheLimit(r, out, "the process limit (ulimit -u) of " + std::to_string(limit), "pids.max");
+        }
+    }
+}
+
+// A container's limit is its control group's pids.max, which holds root too: the runs name it, and
+// never the user's limit, which is not what refused them.
+TEST_F(ProgramsShortOfThreads, TheScriptRunnerNamesTheControlGroupsLimitInEveryFailureItCauses)
+{
+    const std::string controller = "/sys/fs/cgroup/pids";
+    if (::access(controller.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no writable pids controller of cgroup v1 here";
+    const std::string photo = photographs()[0];
+    int runs = 0;
+    for (const int max : {8, 12, 14, 16}) {
+        SCOPED_TRACE("pids.max " + std::to_string(max));
+        const std::string group =
+            controller + "/oru_short_of_threads_" + std::to_string(::getpid()) + "_" + std::to_string(runs++);
+        ASSERT_EQ(::mkdir(group.c_str(), 0755), 0) << std::strerror(errno);
+        std::ofstream(group + "/pids.max") << max;
+        const fs::path home = folder("group" + std::to_string(max));
+        const fs::path out = home / "out.jpg";
+        const std::string commands = script(home / "script.txt", {out}).string();
+        // The shell joins the group and becomes the runner, so every thread it starts is counted.
+        const LimitedResult r =
+            runLimited({"/bin/sh", "-c", "echo $$ > " + group + "/cgroup.procs && exec \"$@\"", "sh",
+                        ORU_SCRIPT_RUNNER, commands, photo},
+                       0, RLIM_INFINITY, (home / "err.txt").string(), environment(home), 300);
+        // What the run left in the group (the remover of its temporary folder, which is under
+        // the test's own folder) ends before the group goes.
+        std::ifstream procs(group + "/cgroup.procs");
+        for (pid_t pid = 0; procs >> pid;) {
+            const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+            if (pidfd < 0)
+                continue;
+            ::kill(pid, SIGKILL);
+            pollfd p{pidfd, POLLIN, 0};
+            ::poll(&p, 1, 10000);
+            ::close(pidfd);
+        }
+        EXPECT_EQ(::rmdir(group.c_str()), 0) << std::strerror(errno);
+        namesTheLimit(r, out, "the control group's limit (pids.max) of " + std::to_string(max), "ulimit -u");
     }
 }
 

@@ -14,11 +14,13 @@
 #include "gui/FileOpenDialog.h"
 #include "guiext/GuiBlockingPerformer.h"
 #include "i18n/Translate.h"
+#include "imgio/ImageIOException.h"
 #include "plugin/common/base/BaseApplication.h"
 #include "plugin/common/base/OverlayManagerImplementation.h"
 #include "plugin/common/core/GlobalConfiguration.h"
 #include "plugin/common/core/IHistoryComparisonList.h"
 #include "plugin/common/core/PluginConstantsStore.h"
+#include "plugin/common/fileio/FileIOUtilities.h"
 #include "plugin/common/gui/BaseFactory.h"
 #include "plugin/common/gui/CheckerBoard.h"
 #include "plugin/common/gui/PreviewMode.h"
@@ -32,9 +34,8 @@
 #include "plugin/common/gui/overlay/OnImageControlFactory.h"
 #include "plugin/common/gui/overlay/OverlayManager.h"
 #include "plugin/common/imagehandling/BaseImageHandler.h"
-#include "plugin/common/io/ExceptionWithUIString.h"
-#include "plugin/common/fileio/FileIOUtilities.h"
 #include "plugin/common/imagehandling/ScreenScaledImage.h"
+#include "plugin/common/io/ExceptionWithUIString.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/common/modules/FilterModuleListControllerBase.h"
 #include "plugin/common/stylebrowser/Preset.h"
@@ -827,6 +828,12 @@ bool BaseApplicationController::saveImage(uint64_t index, int64_t position)
     }
 
     FastString message;
+    const auto cannotWrite = [&file] {
+        return formatted(i18n::translate(FastString("File cannot be written. Please check to ensure you have "
+                                                    "write access. The location that the file was tried "
+                                                    "to access was '%*'.")),
+                         {file._saveFileName});
+    };
     try {
         FastString text;
         if (imageCount.get() < 2 || position < 0)
@@ -837,12 +844,16 @@ bool BaseApplicationController::saveImage(uint64_t index, int64_t position)
         saveImageWithProgress(handler->createSaveImageFile(), text, 0);
     } catch (const ExceptionWithUIString& e) {
         message = FastString(e.what());
+    } catch (const imgio::ImageIOException& e) {
+        ORU_LOG(debug::LogDebug, "Caught a oru::Exception. Error was: %1") % e.what();
+        // A refused process is no fault of the folder: the message names the limit to raise.
+        message = e.kind() == imgio::ImageIOException::Kind::Refused
+                      ? formatted(i18n::translate(FastString("The file '%*' was not saved: %*")),
+                                  {file._saveFileName, FastString(e.what())})
+                      : cannotWrite();
     } catch (const Exception& e) {
         ORU_LOG(debug::LogDebug, "Caught a oru::Exception. Error was: %1") % e.what();
-        message = formatted(i18n::translate(FastString("File cannot be written. Please check to ensure you have "
-                                                       "write access. The location that the file was tried "
-                                                       "to access was '%*'.")),
-                            {file._saveFileName});
+        message = cannotWrite();
     } catch (const std::bad_alloc&) {
         message = i18n::translate(
             FastString("Not enough memory available to create a full resolution image for saving"));

@@ -6,10 +6,11 @@
 #include "plugin/common/scripting/Command.h"
 #include "plugin/common/scripting/CommandReceiver.h"
 #include "plugin/common/scripting/ScriptingHelper.h"
+#include "sync/Mutex.h"
 #include "thread/Condition.h"
+#include "thread/LimitAdvice.h"
 #include "thread/Thread.h"
 #include "thread/ThreadInterruptedException.h"
-#include "sync/Mutex.h"
 #include "util/Signal.h"
 
 #include <algorithm>
@@ -260,8 +261,8 @@ void ScriptExecutor::start()
         _state->worker.reset(new thread::Thread(util::Function0<void>([state] { workerLoop(state); })));
     } catch (const std::exception& error) {
         // The run ends failed at once rather than waiting for a worker that never comes.
-        ORU_LOG(debug::LogError, "SCRIPTING: the script cannot run: the system refused its thread (%*)") %
-            error.what();
+        ORU_LOG(debug::LogError, "SCRIPTING: the script cannot run: the system refused its thread (%*); %*") %
+            error.what() % thread::processLimitAdvice();
         ++_state->status->failedCommands;
         _state->status->ended = true;
     }

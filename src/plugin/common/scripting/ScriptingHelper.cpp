@@ -47,12 +47,29 @@ FastString captionOf(const filtermodule::ParameterBase& parameter)
     return parameter.caption();
 }
 
-// "globalBrightness (Brightness, -100 to 100 %)": the name a script gives and what a person sees.
+// The label and caption as the program writes them, which every language's person may name; the
+// shown ones where they are not translated.
+FastString englishLabelOf(const filtermodule::ParameterBase& parameter)
+{
+    const filtermodule::ParameterControlInfo* info = parameter.controlInfo();
+    return info && !info->englishDisplayName.empty() ? info->englishDisplayName : parameter.displayName();
+}
+
+FastString englishCaptionOf(const filtermodule::ParameterBase& parameter)
+{
+    const auto* slider = dynamic_cast<const filtermodule::SliderControlInfo*>(parameter.controlInfo());
+    return slider && !slider->englishCaption.empty() ? slider->englishCaption : captionOf(parameter);
+}
+
+// "globalBrightness (Luminosité / Brightness, -100 to 100 %)": the name a script gives, what a
+// person sees and its English label.
 FastString describe(const filtermodule::ParameterBase& parameter)
 {
     FastString text = parameter.name();
-    const FastString shown = parameter.displayName();
+    const FastString shown = parameter.displayName(), english = englishLabelOf(parameter);
     FastString details = shown != parameter.name() ? shown : FastString();
+    if (english != shown && english != parameter.name())
+        details += (details.empty() ? FastString() : FastString(" / ")) + english;
     if (const auto* slider = dynamic_cast<const filtermodule::SliderControlInfo*>(parameter.controlInfo())) {
         char range[64];
         std::snprintf(range, sizeof range, "%g to %g", double(slider->valueMin), double(slider->valueMax));
@@ -68,8 +85,10 @@ FastString describe(const filtermodule::ParameterBase& parameter)
 }
 
 // The parameter of type T a script means by the name: its own name, or else, ignoring case, its
-// name, the label a person sees or its caption, when only one parameter answers to it. Null
-// (logged, with the names to choose from) when none or several do.
+// name, its English label or caption, or the label or caption a person sees in the shown language,
+// in that order, when only one parameter answers to it. The English texts come before the shown
+// ones so that a script means the same slider whatever the language of the person who runs it.
+// Null (logged, with the names to choose from) when none or several do.
 template <class T>
 filtermodule::Parameter<T>* resolve(const filtermodule::ParameterModel& model, const FastString& name,
                                     const char* command, const char* kind)
@@ -77,16 +96,32 @@ filtermodule::Parameter<T>* resolve(const filtermodule::ParameterModel& model, c
     if (auto* exact = filtermodule::parameterCast<T>(model.findParameter(name)))
         return exact;
     const FastString wanted = lowered(name);
-    std::vector<filtermodule::Parameter<T>*> matches, all;
-    for (filtermodule::ParameterBase* candidate : model.parameterList()) {
-        auto* typed = filtermodule::parameterCast<T>(candidate);
-        if (!typed)
-            continue;
-        all.push_back(typed);
-        if (!wanted.empty() &&
-            (lowered(candidate->name()) == wanted || lowered(candidate->displayName()) == wanted ||
-             lowered(captionOf(*candidate)) == wanted))
-            matches.push_back(typed);
+    std::vector<filtermodule::Parameter<T>*> all;
+    for (filtermodule::ParameterBase* candidate : model.parameterList())
+        if (auto* typed = filtermodule::parameterCast<T>(candidate))
+            all.push_back(typed);
+    using Texts = std::vector<FastString> (*)(const filtermodule::ParameterBase&);
+    const Texts tiers[] = {
+        [](const filtermodule::ParameterBase& p) { return std::vector<FastString>{p.name()}; },
+        [](const filtermodule::ParameterBase& p) {
+            return std::vector<FastString>{englishLabelOf(p), englishCaptionOf(p)};
+        },
+        [](const filtermodule::ParameterBase& p) {
+            return std::vector<FastString>{p.displayName(), captionOf(p)};
+        },
+    };
+    std::vector<filtermodule::Parameter<T>*> matches;
+    for (const Texts texts : tiers) {
+        if (wanted.empty())
+            break;
+        for (auto* candidate : all) {
+            const std::vector<FastString> answers = texts(*candidate);
+            if (std::any_of(answers.begin(), answers.end(),
+                            [&](const FastString& answer) { return lowered(answer) == wanted; }))
+                matches.push_back(candidate);
+        }
+        if (!matches.empty())
+            break;
     }
     if (matches.size() == 1)
         return matches.front();
@@ -236,21 +271,24 @@ bool SetCPSliderValue(CommandReceiver& receiver, const FastString& name, float v
         ORU_LOG(debug::LogError, "SetCPSliderValue without control point");
         return false;
     }
-    // The value's own name, or else, ignoring case, the name or the label a person sees, when only
-    // one value answers to it.
+    // The value's own name, or else, ignoring case, its name, its English label or the label a
+    // person sees, in that order, when only one value answers to it (as the sliders are named).
     const auto& parameters = model->guiext::ControlPointSet::parameters();
-    FastString found;
     std::vector<FastString> matches;
     const FastString wanted = lowered(name);
-    for (const auto& parameter : parameters) {
-        if (parameter.declaration.name == name) {
+    for (const auto& parameter : parameters)
+        if (parameter.declaration.name == name)
             matches = {parameter.declaration.name};
-            break;
+    for (int tier = 0; matches.empty() && !wanted.empty() && tier < 3; ++tier)
+        for (const auto& parameter : parameters) {
+            const FastString& text = tier == 0 ? parameter.declaration.name
+                                     : tier == 1
+                                         ? (parameter.info.englishLabel.empty() ? parameter.info.label
+                                                                                : parameter.info.englishLabel)
+                                         : parameter.info.label;
+            if (lowered(text) == wanted)
+                matches.push_back(parameter.declaration.name);
         }
-        if (!wanted.empty() &&
-            (lowered(parameter.declaration.name) == wanted || lowered(parameter.info.label) == wanted))
-            matches.push_back(parameter.declaration.name);
-    }
     if (matches.size() != 1) {
         FastString list;
         for (const auto& parameter : parameters) {
@@ -258,8 +296,13 @@ bool SetCPSliderValue(CommandReceiver& receiver, const FastString& name, float v
                 std::find(matches.begin(), matches.end(), parameter.declaration.name) == matches.end())
                 continue;
             list += (list.empty() ? FastString() : FastString("; ")) + parameter.declaration.name;
-            if (!parameter.info.label.empty() && parameter.info.label != parameter.declaration.name)
-                list += FastString(" (") + parameter.info.label + FastString(")");
+            const FastString& shown = parameter.info.label;
+            const FastString& english = parameter.info.englishLabel;
+            FastString labels = shown != parameter.declaration.name ? shown : FastString();
+            if (!english.empty() && english != shown && english != parameter.declaration.name)
+                labels += (labels.empty() ? FastString() : FastString(" / ")) + english;
+            if (!labels.empty())
+                list += FastString(" (") + labels + FastString(")");
         }
         if (matches.empty())
             ORU_LOG(debug::LogError,

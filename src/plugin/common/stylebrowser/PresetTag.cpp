@@ -30,9 +30,26 @@ bool TagNameSorter::operator()(const util::SharedPtr<PresetTag>& a, const util::
     return false;
 }
 
+namespace {
+
+// Set once before the preset library loads, read after.
+FastString& tagFileFolderInstead()
+{
+    static FastString folder;
+    return folder;
+}
+
+} // namespace
+
 FastString tagFileFolder()
 {
-    return filesystem::join(productDataFolder(), FastString("Favorites"));
+    const FastString& instead = tagFileFolderInstead();
+    return instead.empty() ? filesystem::join(productDataFolder(), FastString("Favorites")) : instead;
+}
+
+void setTagFileFolder(const FastString& folder)
+{
+    tagFileFolderInstead() = folder;
 }
 
 namespace {

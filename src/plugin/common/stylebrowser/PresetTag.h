@@ -51,7 +51,11 @@ private:
 // "Favorites" and "RecentlyUsed" fill themselves from their tag files against the presets given.
 util::SharedPtr<PresetTag> createPresetTag(const text::FastString& name, const PresetList& presets);
 
-// The tag files' folder: the product data folder joined with "Favorites".
+// The tag files' folder: the product data folder joined with "Favorites", or the one set.
 text::FastString tagFileFolder();
+// Moves the tag files (favourites, recently used) to another folder; empty restores the product
+// data folder's. A batch run that must leave the person's settings as they were reads and writes a
+// copy of theirs there. Set before the preset library loads.
+void setTagFileFolder(const text::FastString& folder);
 
 } // namespace oru::plugin_common

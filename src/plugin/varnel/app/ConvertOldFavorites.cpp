@@ -1,9 +1,8 @@
 #include "plugin/varnel/app/ConvertOldFavorites.h"
 
 #include "debug/Log.h"
-#include "eos/AppFolders.h"
 #include "filesystem/FSOperations.h"
-#include "plugin/common/core/PluginConstantsStore.h"
+#include "plugin/common/stylebrowser/PresetTag.h"
 
 namespace oru::varnel {
 
@@ -12,10 +11,7 @@ using text::FastString;
 void convertOldFavorites()
 {
     try {
-        const auto store = plugin_common::PluginConstantsStore::instance();
-        const FastString product = store ? store->productFolder() : FastString("/Ferrow/Tonvale 2/");
-        const FastString folder =
-            filesystem::join(filesystem::join(eos::localAppDataFolder(), product), FastString("Favorites"));
+        const FastString folder = plugin_common::tagFileFolder();
         if (!filesystem::exists(folder))
             return;
         const FastString newFile = filesystem::join(folder, FastString("Favorites_Styles.xml"));

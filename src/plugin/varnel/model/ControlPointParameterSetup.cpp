@@ -40,6 +40,7 @@ void setupControlPointParameters(guiext::ControlPointSet& set)
             continue;
         guiext::ControlPointParameterInfo info = parameter.info;
         info.label = i18n::translate(text::FastString(row.displayName));
+        info.englishLabel = text::FastString(row.displayName);
         // The size's short label is the same word in every language.
         info.shortLabel = displayIndex == 0 ? text::FastString(row.shortLabel)
                                             : i18n::translate(text::FastString(row.shortLabel));

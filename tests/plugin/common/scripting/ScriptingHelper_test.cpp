@@ -206,6 +206,66 @@ TEST_F(ScriptingHelpers, SlidersAreFoundByTheNamesAPersonSeesWhereUnambiguous)
               1u);
 }
 
+// Sliders shown in French: a script names them by their English texts or by the French ones, and
+// the English texts win where a French one is another slider's English label.
+TEST_F(ScriptingHelpers, SlidersAnswerToTheirEnglishTextsInAnotherLanguage)
+{
+    const auto slider = [this](const char* name, const char* shown, const char* english, const char* caption,
+                               const char* englishCaption) {
+        auto* info = new filtermodule::SliderControlInfo;
+        info->displayName = FastString(shown);
+        info->englishDisplayName = FastString(english);
+        info->caption = FastString(caption);
+        info->englishCaption = FastString(englishCaption);
+        auto* parameter = new filtermodule::Parameter<float>(FastString(name), info, 0.0f);
+        model->registerParameter(parameter);
+        return parameter;
+    };
+    auto* light = slider("globalLight", "Luminosit\xC3\xA9", "Light", "Lumi\xC3\xA8re", "Glow");
+    // Its French label is the other's English one.
+    auto* shade = slider("globalShade", "Light", "Shade", "Ombre", "Shade");
+
+    const struct
+    {
+        const char* line;
+        filtermodule::Parameter<float>* set;
+        float value;
+    } cases[] = {
+        {"SETSLIDERVALUE(\"light\", 1)", light, 1},
+        {"SETSLIDERVALUE(\"GLOW\", 2)", light, 2},
+        {"SETSLIDERVALUE(\"luminosit\xC3\xA9\", 3)", light, 3},
+        {"SETSLIDERVALUE(\"lumi\xC3\xA8re\", 4)", light, 4},
+        {"SETSLIDERVALUE(\"Shade\", 5)", shade, 5},
+        {"SETSLIDERVALUE(\"ombre\", 6)", shade, 6},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), 0u) << c.line;
+        EXPECT_EQ(c.set->typedValue().get(), c.value) << c.line;
+    }
+    // An unknown name lists the shown and the English label of each.
+    EXPECT_EQ(run("SETSLIDERVALUE(\"nothing\", 1)"), 1u);
+    EXPECT_EQ(log.countContaining("globalLight (Luminosit\xC3\xA9 / Light, 0 to 1 %)"), 1u);
+}
+
+// A control-point value shown in another language answers to its English label.
+TEST_F(ScriptingHelpers, ControlPointValuesAnswerToTheirEnglishLabel)
+{
+    guiext::ControlPointParameter parameter;
+    ASSERT_TRUE(model->findParameter(FastString("diameter"), parameter));
+    guiext::ControlPointParameterInfo info = parameter.info;
+    info.label = FastString("Taille");
+    info.englishLabel = FastString("Size");
+    model->setParameterInfo(FastString("diameter"), info);
+    ASSERT_EQ(run("ADDCP(0.5, 0.5, 0.1)"), 0u);
+    for (const auto& [line, value] : {std::pair{"SETCPSLIDERVALUE(\"size\", 0.2)", 0.2f},
+                                      std::pair{"SETCPSLIDERVALUE(\"taille\", 0.3)", 0.3f}}) {
+        EXPECT_EQ(run(line), 0u) << line;
+        EXPECT_FLOAT_EQ(model->controlPoint(0)->getParam(FastString("diameter")), value) << line;
+    }
+    EXPECT_EQ(run("SETCPSLIDERVALUE(\"glow\", 0.1)"), 1u);
+    EXPECT_EQ(log.countContaining("the names are: diameter (Taille / Size); brightness"), 1u);
+}
+
 TEST_F(ScriptingHelpers, AParameterOfAnotherKindOrNameIsMissing)
 {
     EXPECT_EQ(run("SETSLIDERVALUE(\"toning\", 3)"), 1u);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -331,11 +332,56 @@ TEST_F(ScriptRunner, ARunWithThePersonsSettingsSpeaksTheirLanguage)
     const fs::path unknown = script("SETSLIDERVALUE(\"nothing\", 1)\nQUIT()\n");
     const auto person = run({ORU_SCRIPT_RUNNER, unknown.string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
     EXPECT_EQ(person.status, 1);
-    EXPECT_NE(person.err.find("globalBrightness (Luminosit\xC3\xA9, -100 to 100 %)"), std::string::npos)
+    EXPECT_NE(person.err.find("globalBrightness (Luminosit\xC3\xA9 / Brightness, -100 to 100 %)"),
+              std::string::npos)
         << person.err;
     const auto own = run({ORU_SCRIPT_RUNNER, unknown.string(), ORU_SAMPLE_PHOTO}, work);
     EXPECT_EQ(own.status, 1);
     EXPECT_NE(own.err.find("globalBrightness (Brightness, -100 to 100 %)"), std::string::npos) << own.err;
+}
+
+// A script written once runs for the next person whatever their language: the sliders, a choice and
+// a control-point value named by their English labels and captions, as the usage's examples name them.
+TEST_F(ScriptRunner, ARunInThePersonsLanguageKnowsTheSlidersByTheirEnglishLabels)
+{
+    const fs::path plain = work / "plain.tif", brightened = work / "brightened.tif";
+    ASSERT_EQ(run({ORU_SCRIPT_RUNNER,
+                   script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + plain.string() + "\")\nQUIT()\n").string(),
+                   ORU_SAMPLE_PHOTO},
+                  work)
+                  .status,
+              0);
+    const double plainGreen = readTiff(plain).meanGreen;
+    const fs::path english = script("SETSLIDERVALUE(\"brightness\", 80)\n"
+                                    "SETSLIDERVALUE(\"Brightness (Highlights)\", 10)\n"
+                                    "SETSLIDERVALUE(\"shadow protection\", 10)\n"
+                                    "SETCOMBOBOXVALUE(\"Toning Preset\", 1)\n"
+                                    "ADDCP(0.5, 0.5, 0.2)\n"
+                                    "SETCPSLIDERVALUE(\"Amplify Whites\", 0.2)\n"
+                                    "WAITFORFINISH(60)\n"
+                                    "SAVEFILEAS(\"" +
+                                    brightened.string() + "\")\nQUIT()\n");
+    for (const char* language : {"fr", "de", "ja"}) {
+        SCOPED_TRACE(language);
+        const fs::path home = work / (std::string("home-") + language);
+        fs::create_directories(home / "Ferrow" / "Tonvale 2");
+        fs::create_directories(home / "runtime");
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        std::ofstream(home / "Ferrow" / "Tonvale 2" / "Tonvale2.cfg")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"General "
+               "Settings\">\n"
+               "    <key name=\"Language\" type=\"string\" value=\""
+            << language << "\"/>\n  </group>\n</configuration>\n";
+        Environment environment;
+        environment.set("XDG_CONFIG_HOME", home.string());
+        environment.set("XDG_DATA_HOME", home.string());
+        environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
+        fs::remove(brightened);
+        const auto result =
+            run({ORU_SCRIPT_RUNNER, english.string(), ORU_SAMPLE_PHOTO, "--user-settings"}, work);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_GT(readTiff(brightened).meanGreen, plainGreen + 10) << result.err;
+    }
 }
 
 // The first value of a JPEG's first quantization table: 6 at quality 80, 27 at quality 30.
@@ -380,6 +426,67 @@ TEST_F(ScriptRunner, ARunWithThePersonsSettingsSavesAsTheyChoseAndLeavesThemAsTh
     EXPECT_EQ(firstQuantizer(own), 6);
     std::ifstream after(file, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), settings);
+}
+
+// Every file under the folder with its bytes, by its path inside it; the log (which the run writes
+// as the editor does) and the single-instance lock file left out.
+std::map<std::string, std::string> settingsFiles(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Tonvale 2_log.txt" || name == "UniqueAppID-Tonvale2.lock")
+            continue;
+        files[fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : "")] =
+            entry.is_regular_file() ? oru::e2e::readWholeFile(entry.path()) : std::string();
+    }
+    return files;
+}
+
+// A run that applies presets with the person's settings leaves them byte for byte as they were: the
+// favourites and the recently used styles of a folder that has them, and no tag files made in a
+// fresh one.
+TEST_F(ScriptRunner, ARunThatAppliesPresetsLeavesThePersonsSettingsAsTheyWere)
+{
+    const std::string tags =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"1\">\n"
+        "    <key name=\"name\" type=\"string\" value=\"Sepia Print\"/>\n  </group>\n"
+        "</configuration>\n";
+    for (const bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "a fresh settings folder" : "favourites and recently used styles");
+        const fs::path home = work / (fresh ? "fresh-home" : "home");
+        const fs::path settings = home / "Ferrow" / "Tonvale 2";
+        fs::create_directories(settings);
+        fs::create_directories(home / "runtime");
+        fs::permissions(home / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        if (!fresh) {
+            std::ofstream(settings / "Tonvale2.cfg")
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n  <group name=\"Save "
+                   "Settings\">\n"
+                   "    <key name=\"JPG Quality\" type=\"int\" value=\"90\"/>\n  "
+                   "</group>\n</configuration>\n";
+            fs::create_directories(settings / "Favorites");
+            std::ofstream(settings / "Favorites" / "Favorites_Styles.xml") << tags;
+            std::ofstream(settings / "Favorites" / "RecentlyUsed_Styles.xml") << tags;
+        }
+        const std::map<std::string, std::string> before = settingsFiles(settings);
+        Environment environment;
+        environment.set("XDG_CONFIG_HOME", home.string());
+        environment.set("XDG_DATA_HOME", home.string());
+        environment.set("XDG_RUNTIME_DIR", (home / "runtime").string());
+        const fs::path out = work / "styled.jpg";
+        const auto result = run({ORU_SCRIPT_RUNNER,
+                                 script("SETPRESET(\"High Key\")\nWAITFORFINISH(60)\nSETSTYLE(\"Low Key\")\n"
+                                        "WAITFORFINISH(60)\nSAVEFILEAS(\"" +
+                                        out.string() + "\")\nQUIT()\n")
+                                     .string(),
+                                 ORU_SAMPLE_PHOTO, "--user-settings"},
+                                work);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fs::exists(out)) << result.err;
+        const std::map<std::string, std::string> after = settingsFiles(settings);
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST_F(ScriptRunner, HelpListsEveryCommandAndSliderAndAWrongCommandLineGetsUsage)
