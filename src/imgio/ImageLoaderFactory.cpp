@@ -89,6 +89,8 @@ std::string loadFailureOf(const ImageLoaderInterface& loader)
 {
     if (const auto* tiff = dynamic_cast<const TiffLoader*>(&loader))
         return tiff->refusal();
+    if (const auto* jpeg = dynamic_cast<const JpegLoader*>(&loader))
+        return jpeg->refusal();
     return "";
 }
 
