@@ -227,6 +227,25 @@ void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t c
                           " cannot be decoded" + (why.empty() ? std::string() : " (" + why + ")"));
 }
 
+// A decoding thread's tile buffer, grown as needed and never cleared: the decoder writes what is
+// used, so pages of a large tile that fails early are never touched.
+class TileBuffer
+{
+public:
+    std::uint8_t* reserve(std::size_t bytes)
+    {
+        if (bytes > _size) {
+            _data.reset(new std::uint8_t[bytes]);
+            _size = bytes;
+        }
+        return _data.get();
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> _data;
+    std::size_t _size = 0;
+};
+
 // The strip buffers of a load: mapped with all their pages at once. Written page by page they
 // fault in one at a time, which on virtual machines costs more than the reading itself.
 class StripBuffers
@@ -327,7 +346,7 @@ public:
     {
         SharedStreamView view;
         TiffHandle handle;
-        std::vector<std::uint8_t> buffer;
+        TileBuffer buffer;
         Decoder(filesystem::RandomAccessFile* stream, std::mutex* mutex) : view(stream, mutex), handle(&view, TiffHandle::Read) {}
     };
 
@@ -359,7 +378,7 @@ public:
             decoder = open();
         if (!decoder) {
             std::lock_guard<std::mutex> lock(_streamMutex);
-            std::vector<std::uint8_t> buffer;
+            TileBuffer buffer;
             read(_d.tif(), buffer);
             return;
         }
@@ -443,7 +462,7 @@ ImageSource::Ptr decodeContigStrips(TiffLoader::Impl& d, std::uint32_t pf, Decod
             const std::uint32_t row = (first + static_cast<std::uint32_t>(j)) * rps;
             const std::uint32_t n = std::min(rps, d.height - row);
             std::uint8_t* strip = base + static_cast<std::size_t>(j) * stripBytes;
-            decoders.run([&](TIFF* tif, std::vector<std::uint8_t>&) {
+            decoders.run([&](TIFF* tif, TileBuffer&) {
                 const tstrip_t index = TIFFComputeStrip(tif, row, 0);
                 readWhole(tif, "strip", index, TIFFNumberOfStrips(tif), static_cast<tmsize_t>(n * rowBytes),
                           [&] { return TIFFReadEncodedStrip(tif, index, strip, stripSize); });
@@ -679,17 +698,17 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
     // The tiles of a row of tiles are decoded side by side, each thread with a handle of its own.
     Decoders decoders(d);
     const bool parallel = tx > 1 && decoders.available();
-    std::vector<std::uint8_t> own;
+    TileBuffer own;
     // Reads the first `rows` rows of tile t and hands their decoded bytes to use. A tile decodes
     // from its top, so the rows below the image's last are never decoded nor given room: a tile
     // declared far taller than the image costs what the image uses of it.
     auto decodeTile = [&](std::uint32_t t, std::uint32_t rows,
                           const std::function<void(const std::uint8_t*)>& use) {
         const tmsize_t bytes = std::min<tmsize_t>(tileSize, static_cast<tmsize_t>(rows) * tileRow);
-        auto decode = [&](TIFF* tif, std::vector<std::uint8_t>& buffer) {
-            buffer.resize(static_cast<std::size_t>(bytes));
-            readWhole(tif, "tile", t, total, bytes, [&] { return TIFFReadEncodedTile(tif, t, buffer.data(), bytes); });
-            use(buffer.data());
+        auto decode = [&](TIFF* tif, TileBuffer& buffer) {
+            std::uint8_t* into = buffer.reserve(static_cast<std::size_t>(bytes));
+            readWhole(tif, "tile", t, total, bytes, [&] { return TIFFReadEncodedTile(tif, t, into, bytes); });
+            use(into);
         };
         if (parallel)
             decoders.run(decode);
