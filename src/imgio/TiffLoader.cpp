@@ -227,6 +227,28 @@ void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t c
                           " cannot be decoded" + (why.empty() ? std::string() : " (" + why + ")"));
 }
 
+// detail::forEachItem over strips or tiles decoded side by side: of the pieces that do not decode,
+// the first in the file is the one named, whichever thread met its damage first.
+void forEachPiece(std::uint64_t items, bool parallel, const std::function<void(std::uint64_t)>& work)
+{
+    std::mutex mutex;
+    std::uint64_t first = items;
+    std::string what;
+    detail::forEachItem(items, parallel, [&](std::uint64_t i) {
+        try {
+            work(i);
+        } catch (const UndecodableData& e) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (i < first) {
+                first = i;
+                what = e.what();
+            }
+        }
+    });
+    if (first < items)
+        throw UndecodableData(what);
+}
+
 // A decoding thread's tile buffer, grown as needed and never cleared: the decoder writes what is
 // used, so pages of a large tile that fails early are never touched.
 class TileBuffer
@@ -458,7 +480,7 @@ ImageSource::Ptr decodeContigStrips(TiffLoader::Impl& d, std::uint32_t pf, Decod
     auto decodeBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
         std::uint8_t* const base = buffers.get() + batchBytes * static_cast<std::size_t>(b);
         const std::uint32_t count = std::min(batch, strips - first);
-        detail::forEachItem(count, true, [&](std::uint64_t j) {
+        forEachPiece(count, true, [&](std::uint64_t j) {
             const std::uint32_t row = (first + static_cast<std::uint32_t>(j)) * rps;
             const std::uint32_t n = std::min(rps, d.height - row);
             std::uint8_t* strip = base + static_cast<std::size_t>(j) * stripBytes;
@@ -721,7 +743,7 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
         for (std::uint32_t r = 0; r < ty; ++r) {
             report(progress, double(r * tx) / total);
             const std::uint32_t rows = std::min(th, d.height - th * r);
-            detail::forEachItem(tx, parallel, [&](std::uint64_t item) {
+            forEachPiece(tx, parallel, [&](std::uint64_t item) {
                 const std::uint32_t c = static_cast<std::uint32_t>(item);
                 decodeTile(r * tx + c, rows, [&](const std::uint8_t* buffer) {
                     const Vec2i size(int(std::min(tw, d.width - tw * c)), int(rows));
@@ -748,7 +770,7 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
     for (std::uint32_t r = 0; r < ty; ++r) {
         report(progress, double(r * tx) / total);
         const std::uint32_t rows = std::min(th, d.height - th * r);
-        detail::forEachItem(tx, parallel, [&](std::uint64_t item) {
+        forEachPiece(tx, parallel, [&](std::uint64_t item) {
             const std::uint32_t c = static_cast<std::uint32_t>(item);
             decodeTile(r * tx + c, rows, [&](const std::uint8_t* buffer) {
                 const std::size_t w = std::min(tw, d.width - tw * c);
