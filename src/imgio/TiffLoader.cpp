@@ -44,6 +44,9 @@ constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
 // the usual tile sizes over a small image.
 constexpr std::uint64_t kTileAlwaysLoadable = std::uint64_t(4) << 20;
 
+// Far more than any photograph's data expands by.
+constexpr std::uint64_t kPlausibleExpansion = 64;
+
 // The part of a strip or tile a codec without a bound of its own may decode from any few bytes.
 constexpr std::uint64_t kPieceAlwaysDecodable = std::uint64_t(1) << 20;
 
@@ -99,6 +102,9 @@ struct TiffLoader::Impl
     std::uint16_t extraType = 0;
     std::uint16_t compression = 1;
     std::uint16_t sampleFormat = 1;
+    // Whether the image data decodes to at most kPlausibleExpansion times its stored bytes, as a
+    // photograph's does.
+    bool plausibleRatio = true;
     bool headerRead = false;
     bool loaded = false;
 
@@ -268,12 +274,14 @@ private:
     std::size_t _size = 0;
 };
 
-// The strip buffers of a load: mapped with all their pages at once. Written page by page they
-// fault in one at a time, which on virtual machines costs more than the reading itself.
+// The strip buffers of a load: mapped with all their pages at once where the file's bytes look
+// like a photograph's. Written page by page they fault in one at a time, which on virtual machines
+// costs more than the reading itself; but a few bytes claiming a vast strip would cost all its
+// pages before they fail to decode, so those are left to fault in as the decoder writes.
 class StripBuffers
 {
 public:
-    explicit StripBuffers(std::size_t bytes) : _bytes(std::max<std::size_t>(bytes, 1))
+    StripBuffers(std::size_t bytes, bool populate) : _bytes(std::max<std::size_t>(bytes, 1))
     {
         try {
             _data = static_cast<std::uint8_t*>(memory::allocatePages(_bytes, memory::MEM_PAGE_READWRITE));
@@ -282,7 +290,8 @@ public:
             _data = _heap.get();
             return;
         }
-        memory::populatePages(_data, _bytes);
+        if (populate)
+            memory::populatePages(_data, _bytes);
     }
     ~StripBuffers()
     {
@@ -474,7 +483,7 @@ ImageSource::Ptr decodeContigStrips(TiffLoader::Impl& d, std::uint32_t pf, Decod
     wanted = std::min(wanted, std::max<std::size_t>(kParallelBatchBytes / std::max<std::size_t>(stripBytes, 1), 1));
     const std::uint32_t batch = static_cast<std::uint32_t>(std::clamp<std::size_t>(wanted, 1, strips));
     const std::size_t batchBytes = stripBytes * batch;
-    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1));
+    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1), d.plausibleRatio);
 
     // Decodes the strips from `first` on (at most one batch) into buffer `b`; returns how many.
     auto decodeBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
@@ -552,7 +561,7 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
     }
     // Every byte of them that is read is first written by a strip read in full; a short one fails
     // the load.
-    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1));
+    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1), d.plausibleRatio);
 
     // Reads the strips from `first` on (at most one batch) into buffer `b`; returns the rows read.
     auto readBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
@@ -813,7 +822,7 @@ bool checkImageData(TiffLoader::Impl& d, std::uint64_t fileSize)
         const std::uint64_t top = (i % perPlane) / across * pieceHeight;
         return top < d.height ? static_cast<std::uint32_t>(std::min<std::uint64_t>(pieceHeight, d.height - top)) : 0;
     };
-    std::uint64_t total = 0;
+    std::uint64_t total = 0, stored = 0;
     std::uint32_t worst = pieces; // the first piece its bytes cannot give
     for (std::uint32_t i = 0; i < pieces; ++i) {
         const std::uint32_t rows = rowsOf(i);
@@ -823,10 +832,12 @@ bool checkImageData(TiffLoader::Impl& d, std::uint64_t fileSize)
             continue;
         const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
         const std::uint64_t bytes = offset < fileSize ? std::min(TIFFGetStrileByteCount(tif, i), fileSize - offset) : 0;
+        stored += bytes;
         if ((used + most.ratio - 1) / most.ratio > bytes && (most.exact || used > kPieceAlwaysDecodable))
             worst = i;
     }
     if (worst == pieces) {
+        d.plausibleRatio = total / kPlausibleExpansion <= std::min(stored, fileSize);
         if (total <= kAlwaysLoadable || (total + most.ratio - 1) / most.ratio <= fileSize)
             return true;
         d.refusal = "the header declares " + std::to_string(d.width) + " x " + std::to_string(d.height) +
