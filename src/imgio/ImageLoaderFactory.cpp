@@ -85,6 +85,15 @@ std::string untakenKindOf(const ImageLoaderInterface& loader)
     return "";
 }
 
+std::string loadFailureOf(const ImageLoaderInterface& loader)
+{
+    if (const auto* tiff = dynamic_cast<const TiffLoader*>(&loader))
+        return tiff->refusal();
+    if (const auto* jpeg = dynamic_cast<const JpegLoader*>(&loader))
+        return jpeg->refusal();
+    return "";
+}
+
 bool isTiffFile(filesystem::RandomAccessFile& file)
 {
     static const unsigned char intel[4] = {'I', 'I', 0x2A, 0x00};

@@ -31,6 +31,9 @@ util::SharedPtr<ImageLoaderInterface> createPhotographLoader(filesystem::RandomA
 // What the file of a loader made here is when the programs do not take it as a photograph ("a
 // greyscale JPEG image"); empty when they do.
 std::string untakenKindOf(const ImageLoaderInterface& loader);
+// Why load of a loader made here gave no image, in words a person can act on ("the image data
+// cannot be decoded: tile 5 of 9 ..."); empty when the loader cannot say.
+std::string loadFailureOf(const ImageLoaderInterface& loader);
 // A refusal for a kind of image the programs do not take: "a greyscale TIFF image" with what to do.
 std::string photographNotTaken(const std::string& what);
 // Whether a `why` of the factory refuses the file for its kind of image, not for damage or size.

@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <jpeglib.h>
+#include <jerror.h>
 }
 
 #include "assert/Assert.h"
@@ -40,6 +41,11 @@ struct ErrorManager
 {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    void (*defaultEmit)(j_common_ptr, int);
+    // While the pixels are decoded: libjpeg's words for the first damage it met in the image data,
+    // which ends the decode.
+    bool refuseDamage;
+    char damage[JMSG_LENGTH_MAX + 1];
 };
 
 struct SourceManager
@@ -59,6 +65,21 @@ void errorExit(j_common_ptr cinfo)
     (*cinfo->err->format_message)(cinfo, text);
     ORU_LOG(debug::LogError, "libjpeg error: %*") % static_cast<const char*>(text);
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// libjpeg's warnings of image data it cannot decode (a bad Huffman code, a marker or the data's end
+// inside a scan, a lost restart marker): it would fill what follows with grey and go on, which
+// would pass a damaged photograph off as sound.
+void emitMessage(j_common_ptr cinfo, int level)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    err->defaultEmit(cinfo, level);
+    const int code = cinfo->err->msg_code;
+    if (level < 0 && err->refuseDamage &&
+        (code == JWRN_HUFF_BAD_CODE || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)) {
+        (*cinfo->err->format_message)(cinfo, err->damage);
+        std::longjmp(err->jump, 1);
+    }
 }
 
 // libjpeg's warnings go to the log instead of stderr.
@@ -182,6 +203,8 @@ int startHeader(JpegLoader::Impl& d)
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.pub.error_exit = errorExit;
     d.err.pub.output_message = outputMessage;
+    d.err.defaultEmit = d.err.pub.emit_message;
+    d.err.pub.emit_message = emitMessage;
     if (setjmp(d.err.jump))
         return -1;
     if (!d.created) {
@@ -360,9 +383,16 @@ util::SharedPtr<imaging::ImageSource> JpegLoader::load(const ProgressFunction& p
     const std::uint32_t blockRows =
         static_cast<std::uint32_t>(std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(rowBytes, 1), 1, d.height));
     std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[rowBytes * blockRows]);
+    d.err.refuseDamage = true;
     const int rc = decodeRows(d, conv.get(), block.get(), rowBytes, blockRows, progress);
+    d.err.refuseDamage = false;
     if (rc == 2)
         ORU_LOG(debug::LogError, "read scanline did not return a scanline");
+    if (d.err.damage[0]) {
+        ORU_LOG(debug::LogError, "JPEG image data cannot be decoded: %*") % static_cast<const char*>(d.err.damage);
+        d.refusal = d.source.endSaid ? std::string("the file is truncated")
+                                     : std::string("the image data cannot be decoded (") + d.err.damage + ")";
+    }
     if (rc != 0)
         return {};
     return conv->createImage();

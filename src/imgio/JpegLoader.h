@@ -22,7 +22,8 @@ public:
     // True when the image can be loaded; never throws.
     bool readHeader();
 
-    // Why readHeader refused the file, when the reason is one a person can act on; else empty.
+    // Why readHeader refused the file, or load found its image data damaged, when the reason is one
+    // a person can act on; else empty.
     const std::string& refusal() const;
     // After a successful readHeader: what the file is when it is no RGB image of 8 or 16 bits per
     // channel, such as "a greyscale JPEG image"; empty when it is one.
@@ -30,6 +31,7 @@ public:
 
     MetadataPtr metadata() const override;
     ColorProfilePtr colorProfile() const override;
+    // Empty when libjpeg cannot decode the image data whole (refusal says why): damaged or cut short.
     util::SharedPtr<imaging::ImageSource> load(const ProgressFunction& progress) override;
     using ImageLoaderInterface::load;
 

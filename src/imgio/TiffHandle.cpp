@@ -39,6 +39,7 @@ struct TiffHandle::Client
     std::uint64_t repeated = 0;
     std::uint64_t refused = 0;
     bool lastReadRefused = false;
+    std::string firstError;
     // Warnings of one directory read by libtiff's format: the first one's text and how many came.
     std::vector<std::pair<const char*, std::pair<std::string, std::uint64_t>>> warnings;
 
@@ -203,10 +204,15 @@ void errorHandler(const char*, const char* fmt, va_list ap)
     ORU_LOG(debug::LogError, "libtiff error: %*") % static_cast<const char*>(text);
 }
 
-int handleError(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
+int handleError(TIFF*, void* user, const char*, const char* fmt, va_list ap)
 {
-    static_cast<TiffHandle::Client*>(user)->lastReadRefused = false;
-    errorHandler(module, fmt, ap);
+    TiffHandle::Client& c = *static_cast<TiffHandle::Client*>(user);
+    c.lastReadRefused = false;
+    char text[1024];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    ORU_LOG(debug::LogError, "libtiff error: %*") % static_cast<const char*>(text);
+    if (c.firstError.empty())
+        c.firstError = text;
     return 1;
 }
 
@@ -280,6 +286,15 @@ bool TiffHandle::open()
 std::uint64_t TiffHandle::entriesLeftOut() const
 {
     return _client->refused;
+}
+
+std::string TiffHandle::takeError(::tiff* tif)
+{
+    auto* c = tif ? static_cast<Client*>(TIFFClientdata(tif)) : nullptr;
+    std::string error;
+    if (c)
+        error.swap(c->firstError);
+    return error;
 }
 
 } // namespace oru::imgio

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "text/FastString.h"
 
@@ -33,6 +34,9 @@ public:
     bool open();
     // The entries of the first directory that open left out, their values being bytes read already.
     std::uint64_t entriesLeftOut() const;
+    // The first error libtiff gave on a handle of this class since the last call, in its words;
+    // empty when there was none.
+    static std::string takeError(::tiff* tif);
     // Closes libtiff's handle and a file opened by path: 0, or the errno of the first write,
     // flush or close that failed. Call it once the directory is written.
     int finish();

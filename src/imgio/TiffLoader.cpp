@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,20 +44,45 @@ constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
 // the usual tile sizes over a small image.
 constexpr std::uint64_t kTileAlwaysLoadable = std::uint64_t(4) << 20;
 
-// Decoded bytes one stored byte can give at most, with room for files cut short. Codecs not listed
-// (zstd, LZMA, ...) reach very high ratios on flat images and get a generous bound.
-std::uint64_t maxExpansion(std::uint16_t compression)
+// Far more than any photograph's data expands by.
+constexpr std::uint64_t kPlausibleExpansion = 64;
+
+// The part of a strip or tile a codec without a bound of its own may decode from any few bytes.
+constexpr std::uint64_t kPieceAlwaysDecodable = std::uint64_t(1) << 20;
+
+// Decoded bytes that one stored byte can give at most. Where the format bounds it (exact), that
+// bound: a PackBits run, a deflate match of 2 bits for 258 bytes, LZW's longest strings before
+// libtiff's table is full (about 1,700), a zstd RLE block, LZMA's 11-bit probabilities (about
+// 7,100). Other codecs (JPEG with arithmetic coding, WebP, LERC, ...) can reach any ratio on a
+// flat image: they are held to one no photograph comes near, above a size any piece may have.
+struct Expansion
+{
+    std::uint64_t ratio;
+    bool exact;
+};
+
+Expansion maxExpansion(std::uint16_t compression)
 {
     switch (compression) {
-    case COMPRESSION_NONE:
-    case COMPRESSION_PACKBITS: return 64;
-    case COMPRESSION_LZW:
+    case COMPRESSION_NONE: return {1, true};
+    case COMPRESSION_PACKBITS: return {64, true};
+    case COMPRESSION_LZW: return {2048, true};
     case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE:
-    case COMPRESSION_JPEG: return 4096;
-    default: return 65536;
+    case COMPRESSION_DEFLATE: return {1032, true};
+    case COMPRESSION_ZSTD: return {32768, true};
+    case COMPRESSION_LZMA: return {16384, true};
+    default: return {4096, false};
     }
 }
+
+// A strip or tile that libtiff could not decode whole: the load fails with it, never passing the
+// missing part off as black.
+class UndecodableData : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace
 
 struct TiffLoader::Impl
@@ -76,6 +102,9 @@ struct TiffLoader::Impl
     std::uint16_t extraType = 0;
     std::uint16_t compression = 1;
     std::uint16_t sampleFormat = 1;
+    // Whether the image data decodes to at most kPlausibleExpansion times its stored bytes, as a
+    // photograph's does.
+    bool plausibleRatio = true;
     bool headerRead = false;
     bool loaded = false;
 
@@ -189,22 +218,70 @@ void report(const ProgressFunction& progress, double v)
         progress(v);
 }
 
-// A strip or tile read in full overwrites all it gives; a short or damaged one is read again into
-// zeros, so what it misses comes out black rather than stale.
-template <class Read> void readOrZero(std::uint8_t* buffer, std::size_t bytes, tmsize_t expected, const Read& read)
+// Reads strip or tile `index` (of `count`, a "strip" or "tile") through `read`, which returns what
+// libtiff gave; less than `expected` bytes throws UndecodableData with libtiff's words.
+template <class Read>
+void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t count, tmsize_t expected,
+               const Read& read)
 {
-    if (read(buffer) != expected) {
-        std::memset(buffer, 0, bytes);
-        read(buffer);
-    }
+    TiffHandle::takeError(tif);
+    const tmsize_t got = read();
+    if (got >= expected)
+        return;
+    const std::string why = TiffHandle::takeError(tif);
+    throw UndecodableData(std::string(kind) + " " + std::to_string(index + 1) + " of " + std::to_string(count) +
+                          " cannot be decoded" + (why.empty() ? std::string() : " (" + why + ")"));
 }
 
-// The strip buffers of a load: mapped with all their pages at once. Written page by page they
-// fault in one at a time, which on virtual machines costs more than the reading itself.
+// detail::forEachItem over strips or tiles decoded side by side: of the pieces that do not decode,
+// the first in the file is the one named, whichever thread met its damage first.
+void forEachPiece(std::uint64_t items, bool parallel, const std::function<void(std::uint64_t)>& work)
+{
+    std::mutex mutex;
+    std::uint64_t first = items;
+    std::string what;
+    detail::forEachItem(items, parallel, [&](std::uint64_t i) {
+        try {
+            work(i);
+        } catch (const UndecodableData& e) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (i < first) {
+                first = i;
+                what = e.what();
+            }
+        }
+    });
+    if (first < items)
+        throw UndecodableData(what);
+}
+
+// A decoding thread's tile buffer, grown as needed and never cleared: the decoder writes what is
+// used, so pages of a large tile that fails early are never touched.
+class TileBuffer
+{
+public:
+    std::uint8_t* reserve(std::size_t bytes)
+    {
+        if (bytes > _size) {
+            _data.reset(new std::uint8_t[bytes]);
+            _size = bytes;
+        }
+        return _data.get();
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> _data;
+    std::size_t _size = 0;
+};
+
+// The strip buffers of a load: mapped with all their pages at once where the file's bytes look
+// like a photograph's. Written page by page they fault in one at a time, which on virtual machines
+// costs more than the reading itself; but a few bytes claiming a vast strip would cost all its
+// pages before they fail to decode, so those are left to fault in as the decoder writes.
 class StripBuffers
 {
 public:
-    explicit StripBuffers(std::size_t bytes) : _bytes(std::max<std::size_t>(bytes, 1))
+    StripBuffers(std::size_t bytes, bool populate) : _bytes(std::max<std::size_t>(bytes, 1))
     {
         try {
             _data = static_cast<std::uint8_t*>(memory::allocatePages(_bytes, memory::MEM_PAGE_READWRITE));
@@ -213,7 +290,8 @@ public:
             _data = _heap.get();
             return;
         }
-        memory::populatePages(_data, _bytes);
+        if (populate)
+            memory::populatePages(_data, _bytes);
     }
     ~StripBuffers()
     {
@@ -299,7 +377,7 @@ public:
     {
         SharedStreamView view;
         TiffHandle handle;
-        std::vector<std::uint8_t> buffer;
+        TileBuffer buffer;
         Decoder(filesystem::RandomAccessFile* stream, std::mutex* mutex) : view(stream, mutex), handle(&view, TiffHandle::Read) {}
     };
 
@@ -331,7 +409,7 @@ public:
             decoder = open();
         if (!decoder) {
             std::lock_guard<std::mutex> lock(_streamMutex);
-            std::vector<std::uint8_t> buffer;
+            TileBuffer buffer;
             read(_d.tif(), buffer);
             return;
         }
@@ -405,20 +483,20 @@ ImageSource::Ptr decodeContigStrips(TiffLoader::Impl& d, std::uint32_t pf, Decod
     wanted = std::min(wanted, std::max<std::size_t>(kParallelBatchBytes / std::max<std::size_t>(stripBytes, 1), 1));
     const std::uint32_t batch = static_cast<std::uint32_t>(std::clamp<std::size_t>(wanted, 1, strips));
     const std::size_t batchBytes = stripBytes * batch;
-    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1));
+    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1), d.plausibleRatio);
 
     // Decodes the strips from `first` on (at most one batch) into buffer `b`; returns how many.
     auto decodeBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
         std::uint8_t* const base = buffers.get() + batchBytes * static_cast<std::size_t>(b);
         const std::uint32_t count = std::min(batch, strips - first);
-        detail::forEachItem(count, true, [&](std::uint64_t j) {
+        forEachPiece(count, true, [&](std::uint64_t j) {
             const std::uint32_t row = (first + static_cast<std::uint32_t>(j)) * rps;
             const std::uint32_t n = std::min(rps, d.height - row);
             std::uint8_t* strip = base + static_cast<std::size_t>(j) * stripBytes;
-            decoders.run([&](TIFF* tif, std::vector<std::uint8_t>&) {
+            decoders.run([&](TIFF* tif, TileBuffer&) {
                 const tstrip_t index = TIFFComputeStrip(tif, row, 0);
-                readOrZero(strip, stripBytes, static_cast<tmsize_t>(n * rowBytes),
-                           [&](std::uint8_t* into) { return TIFFReadEncodedStrip(tif, index, into, stripSize); });
+                readWhole(tif, "strip", index, TIFFNumberOfStrips(tif), static_cast<tmsize_t>(n * rowBytes),
+                          [&] { return TIFFReadEncodedStrip(tif, index, strip, stripSize); });
             });
             if (d.associatedAlpha())
                 for (std::uint32_t i = 0; i < n; ++i)
@@ -460,7 +538,8 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
     const std::size_t rowBytes = static_cast<std::size_t>(d.bits / 8) * d.samples * d.width;
     const std::uint32_t rps = std::min(rowsPerStrip(d.tif()), d.height);
     const tmsize_t stripSize = std::max<tmsize_t>(TIFFStripSize(d.tif()), 0);
-    // Room for all rows of a strip even where the codec's strip size says less: those rows stay black.
+    // Room for all rows of a strip even where the codec's strip size says less (the read then
+    // fails the load).
     const std::size_t stripBytes = std::max(static_cast<std::size_t>(stripSize), rps * rowBytes);
     const std::uint32_t strips = (d.height + rps - 1) / rps;
     // Strips whose rows follow each other in the buffer go to the tiles a batch at a time.
@@ -480,9 +559,9 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
         if (decoders.available())
             return decodeContigStrips(d, pf, decoders, *conv, stripBytes, packed, progress);
     }
-    // Every byte of them that is read is first written: by a strip read in full, or by the zeros
-    // under a short one.
-    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1));
+    // Every byte of them that is read is first written by a strip read in full; a short one fails
+    // the load.
+    StripBuffers buffers(batchBytes * (strips > batch ? 2 : 1), d.plausibleRatio);
 
     // Reads the strips from `first` on (at most one batch) into buffer `b`; returns the rows read.
     auto readBatch = [&](std::uint32_t first, int b) -> std::uint32_t {
@@ -492,8 +571,8 @@ ImageSource::Ptr readContigStrips(TiffLoader::Impl& d, std::uint32_t pf, const P
             const std::uint32_t n = std::min(rps, d.height - s);
             std::uint8_t* strip = base + j * stripBytes;
             const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
-            readOrZero(strip, stripBytes, static_cast<tmsize_t>(n * rowBytes),
-                       [&](std::uint8_t* b) { return TIFFReadEncodedStrip(d.tif(), index, b, stripSize); });
+            readWhole(d.tif(), "strip", index, TIFFNumberOfStrips(d.tif()), static_cast<tmsize_t>(n * rowBytes),
+                      [&] { return TIFFReadEncodedStrip(d.tif(), index, strip, stripSize); });
             if (d.associatedAlpha())
                 for (std::uint32_t i = 0; i < n; ++i)
                     unpremultiplyRow(pf, strip + i * rowBytes, d.width);
@@ -545,9 +624,9 @@ ImageSource::Ptr readSeparateStrips(TiffLoader::Impl& d, std::uint32_t pf, const
         const std::uint32_t n = std::min(rps, d.height - s);
         for (int p = 0; p < d.samples; ++p) {
             const tstrip_t index = TIFFComputeStrip(d.tif(), s, static_cast<tsample_t>(p));
-            readOrZero(planes.data() + static_cast<std::size_t>(p) * stripSize, static_cast<std::size_t>(stripSize),
-                       static_cast<tmsize_t>(bytes * d.width * n),
-                       [&](std::uint8_t* b) { return TIFFReadEncodedStrip(d.tif(), index, b, stripSize); });
+            std::uint8_t* plane = planes.data() + static_cast<std::size_t>(p) * stripSize;
+            readWhole(d.tif(), "strip", index, TIFFNumberOfStrips(d.tif()), static_cast<tmsize_t>(bytes * d.width * n),
+                      [&] { return TIFFReadEncodedStrip(d.tif(), index, plane, stripSize); });
         }
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint8_t* row = nullptr;
@@ -600,8 +679,8 @@ ImageSource::Ptr readYCbCrStrips(TiffLoader::Impl& d, const ProgressFunction& pr
         report(progress, double(s) / d.height);
         const std::uint32_t n = std::min(rps, d.height - s);
         const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
-        readOrZero(strip.data(), strip.size(), TIFFVStripSize(d.tif(), n),
-                   [&](std::uint8_t* b) { return TIFFReadEncodedStrip(d.tif(), index, b, stripSize); });
+        readWhole(d.tif(), "strip", index, TIFFNumberOfStrips(d.tif()), TIFFVStripSize(d.tif(), n),
+                  [&] { return TIFFReadEncodedStrip(d.tif(), index, strip.data(), stripSize); });
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint8_t* row = nullptr;
             conv->scanlineBuffer(int(s + i), row);
@@ -650,18 +729,17 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
     // The tiles of a row of tiles are decoded side by side, each thread with a handle of its own.
     Decoders decoders(d);
     const bool parallel = tx > 1 && decoders.available();
-    std::vector<std::uint8_t> own;
+    TileBuffer own;
     // Reads the first `rows` rows of tile t and hands their decoded bytes to use. A tile decodes
     // from its top, so the rows below the image's last are never decoded nor given room: a tile
     // declared far taller than the image costs what the image uses of it.
     auto decodeTile = [&](std::uint32_t t, std::uint32_t rows,
                           const std::function<void(const std::uint8_t*)>& use) {
         const tmsize_t bytes = std::min<tmsize_t>(tileSize, static_cast<tmsize_t>(rows) * tileRow);
-        auto decode = [&](TIFF* tif, std::vector<std::uint8_t>& buffer) {
-            buffer.resize(static_cast<std::size_t>(bytes));
-            readOrZero(buffer.data(), buffer.size(), bytes,
-                       [&](std::uint8_t* b) { return TIFFReadEncodedTile(tif, t, b, bytes); });
-            use(buffer.data());
+        auto decode = [&](TIFF* tif, TileBuffer& buffer) {
+            std::uint8_t* into = buffer.reserve(static_cast<std::size_t>(bytes));
+            readWhole(tif, "tile", t, total, bytes, [&] { return TIFFReadEncodedTile(tif, t, into, bytes); });
+            use(into);
         };
         if (parallel)
             decoders.run(decode);
@@ -674,7 +752,7 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
         for (std::uint32_t r = 0; r < ty; ++r) {
             report(progress, double(r * tx) / total);
             const std::uint32_t rows = std::min(th, d.height - th * r);
-            detail::forEachItem(tx, parallel, [&](std::uint64_t item) {
+            forEachPiece(tx, parallel, [&](std::uint64_t item) {
                 const std::uint32_t c = static_cast<std::uint32_t>(item);
                 decodeTile(r * tx + c, rows, [&](const std::uint8_t* buffer) {
                     const Vec2i size(int(std::min(tw, d.width - tw * c)), int(rows));
@@ -701,7 +779,7 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
     for (std::uint32_t r = 0; r < ty; ++r) {
         report(progress, double(r * tx) / total);
         const std::uint32_t rows = std::min(th, d.height - th * r);
-        detail::forEachItem(tx, parallel, [&](std::uint64_t item) {
+        forEachPiece(tx, parallel, [&](std::uint64_t item) {
             const std::uint32_t c = static_cast<std::uint32_t>(item);
             decodeTile(r * tx + c, rows, [&](const std::uint8_t* buffer) {
                 const std::size_t w = std::min(tw, d.width - tw * c);
@@ -720,6 +798,65 @@ ImageSource::Ptr readTiles(TiffLoader::Impl& d, const ProgressFunction& progress
         }
     }
     return conv->createImage();
+}
+
+// Whether the strips or tiles can decode to the image the header declares, judged from their byte
+// counts before any of them is decoded; when not, the refusal says why. Each piece is held to what
+// its own bytes can decode to, and all of them together to what the file can (pieces may share
+// bytes); small images always pass the latter.
+bool checkImageData(TiffLoader::Impl& d, std::uint64_t fileSize)
+{
+    TIFF* tif = d.tif();
+    const Expansion most = maxExpansion(d.compression);
+    const bool tiled = TIFFIsTiled(tif);
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::uint32_t pieceWidth = d.width, pieceHeight = std::min(rowsPerStrip(tif), d.height);
+    if (tiled && (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &pieceWidth) ||
+                  !TIFFGetField(tif, TIFFTAG_TILELENGTH, &pieceHeight) || pieceWidth == 0 || pieceHeight == 0))
+        return true; // the load refuses it with words
+    const std::uint32_t across = tiled ? (d.width + pieceWidth - 1) / pieceWidth : 1;
+    const std::uint64_t perPlane = std::uint64_t(across) * ((d.height + pieceHeight - 1) / pieceHeight);
+    const std::uint64_t tileRow = tiled ? TIFFTileRowSize64(tif) : 0;
+    const char* kind = tiled ? "tile" : "strip";
+    auto rowsOf = [&](std::uint32_t i) -> std::uint32_t {
+        const std::uint64_t top = (i % perPlane) / across * pieceHeight;
+        return top < d.height ? static_cast<std::uint32_t>(std::min<std::uint64_t>(pieceHeight, d.height - top)) : 0;
+    };
+    std::uint64_t total = 0, stored = 0;
+    std::uint32_t worst = pieces; // the first piece its bytes cannot give
+    for (std::uint32_t i = 0; i < pieces; ++i) {
+        const std::uint32_t rows = rowsOf(i);
+        const std::uint64_t used = tiled ? rows * tileRow : TIFFVStripSize64(tif, rows);
+        total += used;
+        if (worst < pieces)
+            continue;
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t bytes = offset < fileSize ? std::min(TIFFGetStrileByteCount(tif, i), fileSize - offset) : 0;
+        stored += bytes;
+        if ((used + most.ratio - 1) / most.ratio > bytes && (most.exact || used > kPieceAlwaysDecodable))
+            worst = i;
+    }
+    if (worst == pieces) {
+        d.plausibleRatio = total / kPlausibleExpansion <= std::min(stored, fileSize);
+        if (total <= kAlwaysLoadable || (total + most.ratio - 1) / most.ratio <= fileSize)
+            return true;
+        d.refusal = "the header declares " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+                    " pixels, more than a file of " + std::to_string(fileSize) + " bytes can hold";
+        ORU_LOG(debug::LogError, "Image data missing from file: %* bytes declared, %* bytes in file") % total %
+            fileSize;
+        return false;
+    }
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, worst);
+    const std::uint64_t count = TIFFGetStrileByteCount(tif, worst);
+    const std::string which = std::string(kind) + " " + std::to_string(worst + 1) + " of " + std::to_string(pieces);
+    if (offset >= fileSize || count > fileSize - offset)
+        d.refusal = "the file is truncated: it ends before the image data of " + which;
+    else
+        d.refusal = "the image data cannot be decoded: " + which + " holds " + std::to_string(count) +
+                    (count == 1 ? " byte" : " bytes") + ", too few for its " +
+                    std::to_string(std::min(pieceWidth, d.width)) + " x " + std::to_string(rowsOf(worst)) + " pixels";
+    ORU_LOG(debug::LogError, "Image data missing from file: %* %* holds %* bytes") % kind % (worst + 1) % count;
+    return false;
 }
 
 } // namespace
@@ -785,6 +922,15 @@ bool TiffLoader::readHeader()
         d.refusal = photographNotTaken("a TIFF image in the old-style JPEG compression");
         return false;
     }
+    if (!TIFFIsCODECConfigured(d.compression)) {
+        const TIFFCodec* codec = TIFFFindCODEC(d.compression);
+        ORU_LOG(debug::LogError, "Unsupported Compression %*") % int(d.compression);
+        d.refusal = "a TIFF image in compression " + std::to_string(d.compression) +
+                    (codec && codec->name ? std::string(" (") + codec->name + ")" : std::string()) +
+                    ", which cannot be decoded here; save it uncompressed or with LZW, Deflate or JPEG "
+                    "compression first";
+        return false;
+    }
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &d.sampleFormat);
     if (d.sampleFormat == SAMPLEFORMAT_VOID)
         d.sampleFormat = SAMPLEFORMAT_UINT;
@@ -820,19 +966,13 @@ bool TiffLoader::readHeader()
         ORU_LOG(debug::LogError, "Unsupported image size");
         return false;
     }
-    // A header may declare far more image than the file holds; filling the rest with zeros would
-    // take minutes and gigabytes, so such a file is refused.
     std::uint64_t fileSize = 0;
-    const std::uint64_t decoded = std::uint64_t(d.width) * d.height * std::max<std::uint16_t>(d.samples, 1) *
-                                  std::max<std::uint16_t>(d.bits, 8) / 8;
-    if (!d.stream->size(&fileSize) ||
-        (decoded > kAlwaysLoadable && decoded / maxExpansion(d.compression) > fileSize)) {
-        d.refusal = "the header declares " + std::to_string(d.width) + " x " + std::to_string(d.height) +
-                    " pixels, more than a file of " + std::to_string(fileSize) + " bytes can hold";
-        ORU_LOG(debug::LogError, "Image data missing from file: %* bytes declared, %* bytes in file") % decoded %
-            fileSize;
+    if (!d.stream->size(&fileSize)) {
+        ORU_LOG(debug::LogError, "The file's size cannot be had");
         return false;
     }
+    const std::uint64_t decoded = std::uint64_t(d.width) * d.height * std::max<std::uint16_t>(d.samples, 1) *
+                                  std::max<std::uint16_t>(d.bits, 8) / 8;
     // A tile is decoded whole across, so one far wider than the image would cost more than the
     // image itself, for every thread decoding one.
     std::uint32_t tileWidth = 0, tileLength = 0;
@@ -851,6 +991,10 @@ bool TiffLoader::readHeader()
             return false;
         }
     }
+    // A header may declare far more image than the file holds: decoding it would take minutes and
+    // gigabytes for an image that is not there, so such a file is refused before any buffer is made.
+    if (!checkImageData(d, fileSize))
+        return false;
     if (!detail::readStreamMetadata(*d.stream, d.metadata))
         return false;
     // The directory's own tag, when the metadata could not say.
@@ -874,12 +1018,29 @@ MetadataPtr TiffLoader::metadata() const { return MetadataPtr(new Metadata(_impl
 
 ColorProfilePtr TiffLoader::colorProfile() const { return _impl->metadata.colorProfile(); }
 
+namespace {
+ImageSource::Ptr loadImage(TiffLoader::Impl& d, const ProgressFunction& progress);
+} // namespace
+
 util::SharedPtr<ImageSource> TiffLoader::load(const ProgressFunction& progress)
 {
     Impl& d = *_impl;
     if (!d.headerRead || d.loaded)
         return {};
     d.loaded = true;
+    try {
+        return loadImage(d, progress);
+    } catch (const UndecodableData& e) {
+        ORU_LOG(debug::LogError, "TIFF image data cannot be decoded: %*") % e.what();
+        d.refusal = std::string("the image data cannot be decoded: ") + e.what();
+        return {};
+    }
+}
+
+namespace {
+
+ImageSource::Ptr loadImage(TiffLoader::Impl& d, const ProgressFunction& progress)
+{
     if (d.extraCount > 1 || (d.extraCount == 1 && d.extraType != EXTRASAMPLE_ASSOCALPHA &&
                              d.extraType != EXTRASAMPLE_UNASSALPHA)) {
         ORU_LOG(debug::LogDebug, "Unsupported extra image channel");
@@ -911,5 +1072,7 @@ util::SharedPtr<ImageSource> TiffLoader::load(const ProgressFunction& progress)
     ORU_LOG(debug::LogDebug, "Unsupported file format: !(PLANARCONFIG_SEPARATE || PLANARCONFIG_CONTIG)");
     return {};
 }
+
+} // namespace
 
 } // namespace oru::imgio

@@ -21,7 +21,8 @@ public:
 
     bool readHeader();
 
-    // Why readHeader refused the file, when the reason is one a person can act on; else empty.
+    // Why readHeader refused the file, or load found its image data undecodable, when the reason is
+    // one a person can act on; else empty.
     const std::string& refusal() const;
     // After a successful readHeader: what the file is when it is no RGB image of 8 or 16 bits per
     // channel, such as "a CMYK TIFF image"; empty when it is one.
@@ -29,8 +30,9 @@ public:
 
     MetadataPtr metadata() const override;
     ColorProfilePtr colorProfile() const override;
-    // Empty for layouts that cannot be loaded; throws ImageIOException "Unsupported image format"
-    // when no pixel format fits the samples.
+    // Empty for layouts that cannot be loaded and for a strip or tile that does not decode whole
+    // (refusal says which); throws ImageIOException "Unsupported image format" when no pixel format
+    // fits the samples.
     util::SharedPtr<imaging::ImageSource> load(const ProgressFunction& progress) override;
     using ImageLoaderInterface::load;
 

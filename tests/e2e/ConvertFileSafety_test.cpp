@@ -228,6 +228,26 @@ TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)
     std::uint8_t row[2] = {10, 200};
     TIFFWriteScanline(grey, row, 0, 0);
     TIFFClose(grey);
+    // Tiles whose stored bytes are no LZW, and 32768 x 32768 pixels in tiles of a compression
+    // libtiff lacks.
+    auto tiled = [&](const char* name, std::uint32_t size, std::uint32_t tile, int compression,
+                     std::uint32_t bytes) {
+        TIFF* t = TIFFOpen(file(name).c_str(), "w");
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, size);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, size);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
+        std::vector<std::uint8_t> junk(bytes, 0xFF);
+        for (std::uint32_t i = 0; i < (size / tile) * (size / tile); ++i)
+            TIFFWriteRawTile(t, i, junk.data(), tmsize_t(junk.size()));
+        TIFFClose(t);
+    };
+    tiled("not-lzw.tif", 128, 64, COMPRESSION_LZW, 100);
+    tiled("codec.tif", 32768, 16384, 50002, 12500);
     struct Case
     {
         const char* name;
@@ -237,7 +257,9 @@ TEST_F(ConvertFileSafety, InputsThatCannotBeReadSayWhy)
          {Case{"fifo.tif", "is not a regular file"}, Case{"folder.tif", "is a directory"},
           Case{"huge.png", "declares 1000000 x 1000 pixels"},
           Case{"grey.tif",
-               ": a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel first"}}) {
+               ": a greyscale TIFF image; convert it to RGB with 8 or 16 bits per channel first"},
+          Case{"not-lzw.tif", ": the image data cannot be decoded: tile 1 of 4 cannot be decoded ("},
+          Case{"codec.tif", ": a TIFF image in compression 50002, which cannot be decoded here"}}) {
         SCOPED_TRACE(c.name);
         const Outcome r = run({kProgram, file(c.name), file("out.jpg")}, dir());
         EXPECT_EQ(r.status, 1);

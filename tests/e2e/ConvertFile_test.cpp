@@ -493,6 +493,13 @@ TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
     const std::string bytes = readFile(photo);
     const fs::path truncated = _dir / "truncated.jpg";
     std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    // Set bits only a third into the scan, each FF stuffed with its 00: a bad Huffman code.
+    std::string ones;
+    for (int i = 0; i < 32; ++i)
+        ones += std::string("\xFF\x00", 2);
+    const fs::path damaged = _dir / "damaged.jpg";
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 3) << ones
+                                             << bytes.substr(bytes.size() / 3 + ones.size());
     const fs::path text = _dir / "notes.jpg";
     std::ofstream(text) << "these are not the pixels you are looking for\n";
     const fs::path out = _dir / "out" / "result.jpg";
@@ -505,6 +512,7 @@ TEST_F(ConvertFile, BadInputFailsWithOneLineAndLeavesNoOutput)
     } cases[] = {
         {"missing input", {(_dir / "missing.jpg").string(), out.string()}},
         {"truncated JPEG", {truncated.string(), out.string()}},
+        {"damaged JPEG", {damaged.string(), out.string()}},
         {"not an image", {text.string(), out.string()}},
         {"output folder missing", {photo, (_dir / "nowhere" / "result.jpg").string()}},
         {"output is a folder", {photo, (_dir / "out").string() + "/"}},

@@ -151,17 +151,57 @@ TEST_F(JpegLoaderTest, RefusesWhatItCannotLoad)
     EXPECT_FALSE(none.readHeader());
 }
 
-TEST_F(JpegLoaderTest, TruncatedDataStillLoadsWithTheRowsItHas)
+// Image data libjpeg cannot decode whole (cut short, a bad Huffman code, a marker inside the scan)
+// fails the load with its words, where libjpeg would fill the rest with grey; stray bytes before
+// the end marker, which many cameras write, do not.
+TEST_F(JpegLoaderTest, ImageDataThatDoesNotDecodeFailsTheLoadWithWords)
 {
-    auto file = imgio::test::encodeJpeg(64, 64, 3);
-    file.resize(file.size() / 2);
-    filesystem::RandomAccessFileStd f(put(file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
-    JpegLoader loader(&f);
-    ASSERT_TRUE(loader.readHeader());
-    auto img = loader.load();
-    ASSERT_TRUE(img);
-    EXPECT_EQ(img->size(), Vec2i(64, 64));
-    EXPECT_FALSE(loader.load()); // one load per loader
+    const auto whole = imgio::test::encodeJpeg(64, 64, 3);
+    std::size_t scan = 0;
+    for (std::size_t i = 0; i + 1 < whole.size(); ++i)
+        if (whole[i] == 0xFF && whole[i + 1] == 0xDA) {
+            scan = i + 2 + (std::size_t(whole[i + 2]) << 8 | whole[i + 3]);
+            break;
+        }
+    ASSERT_GT(scan, 0u);
+    const std::size_t mid = scan + (whole.size() - scan) / 3;
+    auto changed = [&](std::size_t at, std::size_t drop, std::vector<std::uint8_t> put) {
+        std::vector<std::uint8_t> b(whole.begin(), whole.begin() + std::ptrdiff_t(at));
+        b.insert(b.end(), put.begin(), put.end());
+        b.insert(b.end(), whole.begin() + std::ptrdiff_t(std::min(at + drop, whole.size())), whole.end());
+        return b;
+    };
+    // Set bits only (each FF stuffed with its 00): no code of the file's tables is that long.
+    std::vector<std::uint8_t> ones;
+    for (int i = 0; i < 32; ++i)
+        ones.insert(ones.end(), {0xFF, 0x00});
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        const char* refusal; // empty: loads
+    };
+    const Case cases[] = {
+        {"cut in half", std::vector<std::uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)),
+         "the file is truncated"},
+        {"bad Huffman code", changed(mid, 64, ones),
+         "the image data cannot be decoded (Corrupt JPEG data: bad Huffman code)"},
+        {"a marker inside the scan", changed(mid, 0, {0xFF, 0xC4}),
+         "the image data cannot be decoded (Corrupt JPEG data: premature end of data segment)"},
+        {"stray bytes before the end", changed(whole.size() - 2, 0, {0, 0, 0}), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        filesystem::RandomAccessFileStd f(put(c.file).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        JpegLoader loader(&f);
+        ASSERT_TRUE(loader.readHeader());
+        auto img = loader.load();
+        EXPECT_EQ(!img, *c.refusal != 0);
+        EXPECT_EQ(loader.refusal(), c.refusal);
+        if (img)
+            EXPECT_EQ(img->size(), Vec2i(64, 64));
+        EXPECT_FALSE(loader.load()); // one load per loader
+    }
 }
 
 // A file that ends inside a long segment has its early end said once, not once for every piece of

@@ -470,25 +470,74 @@ TEST_F(TiffLoaderTest, TilesFarLargerThanTheImageAreRefusedWithWords)
     EXPECT_EQ(bad, 0);
 }
 
-// A file of 210 bytes declaring four LZW tiles of 16384 x 16384 pixels over an image of 65536 x 19:
-// it costs what the image needs, 5 MB, not a gigabyte for each tile it declares. Measured as the
-// growth of a fresh process's peak resident memory.
+// A tiled RGB file of 8 bits per sample (RGBA, unassociated, for 4 samples) whose tiles hold the
+// stored bytes given, written as they are.
+void writeRawTiles(const std::string& path, std::uint32_t w, std::uint32_t h, std::uint32_t tile, int compression,
+                   const std::vector<std::vector<std::uint8_t>>& tiles, int samples = 3)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(t);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (samples == 4) {
+        std::uint16_t type = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &type);
+    }
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
+    for (std::size_t i = 0; i < tiles.size(); ++i)
+        TIFFWriteRawTile(t, static_cast<std::uint32_t>(i), const_cast<std::uint8_t*>(tiles[i].data()),
+                         static_cast<tmsize_t>(tiles[i].size()));
+    TIFFClose(t);
+}
+
+// libtiff's LZW stream of `bytes` zeros.
+std::vector<std::uint8_t> lzwZeros(const std::string& scratch, std::uint32_t bytes)
+{
+    TIFF* t = TIFFOpen(scratch.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, bytes);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
+    std::vector<std::uint8_t> zeros(bytes, 0);
+    TIFFWriteEncodedStrip(t, 0, zeros.data(), static_cast<tmsize_t>(bytes));
+    TIFFClose(t);
+    t = TIFFOpen(scratch.c_str(), "r");
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(TIFFGetStrileByteCount(t, 0)));
+    TIFFReadRawStrip(t, 0, stored.data(), static_cast<tmsize_t>(stored.size()));
+    TIFFClose(t);
+    return stored;
+}
+
+// A file of a few KB declaring four LZW tiles of 16384 x 16384 pixels over an image of 65536 x 19,
+// each tile's stream giving the 19 rows the image uses: it costs what the image needs, 5 MB, not a
+// gigabyte for each tile it declares. Measured as the growth of a fresh process's peak resident
+// memory.
 void tallTilesLoadWithinTheImagesMemory()
 {
-    const char* root = std::getenv("ORU_TEST_DATA");
-    ASSERT_TRUE(root);
-    const std::string path = std::string(root) + "/imgio/regressions/tiled-tiles-far-taller-than-image.tif";
+    test::TempDir dir;
+    const std::vector<std::uint8_t> used = lzwZeros(dir.file("zeros.tif"), 19 * 16384 * 4);
+    const std::string path = dir.file("tall.tif");
+    writeRawTiles(path, 65536, 19, 16384, COMPRESSION_LZW, {used, used, used, used}, 4);
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
     {
         filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
         TiffLoader loader(&f);
-        ASSERT_TRUE(loader.readHeader());
+        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
         auto img = loader.load();
-        ASSERT_TRUE(img);
+        ASSERT_TRUE(img) << loader.refusal();
         ASSERT_EQ(img->size(), Vec2i(65536, 19));
         const std::vector<std::uint8_t> px = test::readAll(*img);
-        // The tiles hold no data: black, and transparent.
+        // Black, and transparent.
         EXPECT_EQ(std::count(px.begin(), px.end(), std::uint8_t(0)), std::ptrdiff_t(px.size()));
     }
     rusage after{};
@@ -537,55 +586,66 @@ TEST_F(TiffLoaderTest, TiledFileKeepsTileGridOrTurnsByOrientation)
     EXPECT_EQ(bad, 0);
 }
 
-TEST_F(TiffLoaderTest, DamagedTileComesOutBlackNotAsTheTileReadBefore)
+// A strip or tile that libtiff cannot decode fails the load, which says which one and why, in
+// every reader: tiles kept as they are or turned, strips decoded side by side or one at a time,
+// planes of their own.
+TEST_F(TiffLoaderTest, ImageDataThatDoesNotDecodeFailsTheLoadWithWords)
 {
-    // 48 x 48 in 16 x 16 Deflate tiles of pixels that are never 0; the fifth tile's stream is
-    // broken at its start, so it gives no pixel at all.
-    const auto fill = [](int x, int y, int k) { return 1 + (x * 3 + y * 5 + k * 11) % 200; };
-    for (int orientation : {1, 8}) {
-        SCOPED_TRACE(orientation);
+    struct Case
+    {
+        const char* name;
+        Layout layout;
+        std::uint32_t piece; // whose stored bytes become junk
+        const char* words;
+    };
+    auto layout = [](int compression, int tile, int rowsPerStrip, int orientation, int planar) {
         Layout l;
         l.w = 48;
         l.h = 48;
-        l.tile = 16;
-        l.compression = COMPRESSION_ADOBE_DEFLATE;
+        l.compression = compression;
+        l.tile = tile;
+        l.rowsPerStrip = rowsPerStrip;
         l.orientation = orientation;
+        l.planar = planar;
+        return l;
+    };
+    const Case cases[] = {
+        {"deflate tiles", layout(COMPRESSION_ADOBE_DEFLATE, 16, 0, 1, PLANARCONFIG_CONTIG), 4, "tile 5 of 9"},
+        {"deflate tiles, turned", layout(COMPRESSION_ADOBE_DEFLATE, 16, 0, 8, PLANARCONFIG_CONTIG), 4,
+         "tile 5 of 9"},
+        {"tile data that is not LZW", layout(COMPRESSION_LZW, 16, 0, 1, PLANARCONFIG_CONTIG), 8, "tile 9 of 9"},
+        {"LZW strips side by side", layout(COMPRESSION_LZW, 0, 16, 1, PLANARCONFIG_CONTIG), 1, "strip 2 of 3"},
+        {"one LZW strip", layout(COMPRESSION_LZW, 0, 48, 1, PLANARCONFIG_CONTIG), 0, "strip 1 of 1"},
+        {"deflate planes", layout(COMPRESSION_ADOBE_DEFLATE, 0, 16, 1, PLANARCONFIG_SEPARATE), 7, "strip 8 of 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string path = dir.file("damaged.tif");
-        writeTiff(path, l, fill);
-        std::uint64_t offset = 0;
+        writeTiff(path, c.layout);
+        std::uint64_t offset = 0, count = 0;
         {
             TIFF* t = TIFFOpen(path.c_str(), "r");
             ASSERT_TRUE(t);
-            offset = TIFFGetStrileOffset(t, 4);
+            offset = TIFFGetStrileOffset(t, c.piece);
+            count = TIFFGetStrileByteCount(t, c.piece);
             TIFFClose(t);
         }
         FILE* f = std::fopen(path.c_str(), "r+b");
         ASSERT_TRUE(f);
         std::fseek(f, static_cast<long>(offset), SEEK_SET);
-        std::fwrite("\xFF\xFF\xFF\xFF", 1, 4, f);
+        for (std::uint64_t i = 0; i < count; ++i)
+            std::fputc(0xFF, f);
         std::fclose(f);
 
         filesystem::RandomAccessFileStd file(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
         TiffLoader loader(&file);
-        ASSERT_TRUE(loader.readHeader());
-        auto img = loader.load();
-        ASSERT_TRUE(img);
-        const auto px = test::readAll(*img);
-        // Source pixel (x, y) of the output pixel at (ox, oy): orientation 8 turns the picture.
-        int zeros = 0, wrong = 0;
-        for (int oy = 0; oy < 48; ++oy)
-            for (int ox = 0; ox < 48; ++ox) {
-                const int x = orientation == 1 ? ox : 47 - oy;
-                const int y = orientation == 1 ? oy : ox;
-                const bool damaged = x / 16 == 1 && y / 16 == 1;
-                for (int k = 0; k < 3; ++k) {
-                    const int v = px[(static_cast<std::size_t>(oy) * 48 + ox) * 3 + k];
-                    zeros += damaged && v == 0;
-                    wrong += !damaged && v != fill(x, y, k);
-                }
-            }
-        EXPECT_EQ(zeros, 16 * 16 * 3);
-        EXPECT_EQ(wrong, 0);
+        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
+        EXPECT_FALSE(loader.load());
+        const std::string& why = loader.refusal();
+        EXPECT_EQ(why.rfind(std::string("the image data cannot be decoded: ") + c.words + " cannot be decoded (", 0),
+                  0u)
+            << why;
+        EXPECT_EQ(why.back(), ')') << "libtiff's words: " << why;
     }
 }
 
@@ -680,7 +740,7 @@ TEST_F(TiffLoaderTest, RefusalsAndUnsupportedFormats)
     EXPECT_FALSE(bad.load());
 }
 
-TEST_F(TiffLoaderTest, DamagedStripLoadsWithZeroedRows)
+TEST_F(TiffLoaderTest, DamagedDirectoryAndStripAreRefusedOrLoadInBounds)
 {
     Layout l;
     l.w = 64;
@@ -724,8 +784,9 @@ TEST_F(TiffLoaderTest, HeadersDeclaringFarMoreImageThanTheFileHoldsAreRefused)
         EXPECT_FALSE(hostile.readHeader());
     }
 
-    // A large plain file cut to a third still loads what it has: its directory comes first here,
-    // as many writers put it, so the cut takes only pixel data.
+    // A large plain file cut to a third is refused before any strip is read, naming the first strip
+    // it ends in: its directory comes first here, as many writers put it, so the cut takes only
+    // pixel data.
     const std::uint32_t w = 2400, h = 2400, rps = 16, strips = h / rps, stripBytes = w * 3 * rps;
     std::vector<std::uint8_t> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto u16 = [&](std::uint32_t v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
@@ -754,26 +815,56 @@ TEST_F(TiffLoaderTest, HeadersDeclaringFarMoreImageThanTheFileHoldsAreRefused)
     test::writeFile(path, b);
     filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
     TiffLoader cut(&f);
-    ASSERT_TRUE(cut.readHeader());
-    auto img = cut.load();
-    ASSERT_TRUE(img);
-    ASSERT_EQ(img->size(), Vec2i(int(w), int(h)));
-    const auto px = test::readAll(*img);
-    EXPECT_EQ(px[0], 7);
-    EXPECT_EQ(px.back(), 0);
-    // Whole strips before the cut keep their pixels, the strips after it are black, also where
-    // a strip read earlier filled the same part of the reading buffer.
-    const std::size_t rowBytes = std::size_t(w) * 3;
+    EXPECT_FALSE(cut.readHeader());
     const std::uint32_t cutStrip = std::uint32_t((b.size() - dataAt) / stripBytes);
-    int wrong = 0;
-    for (std::uint32_t y = 0; y < h; ++y) {
-        if (y / rps == cutStrip)
-            continue;
-        const std::uint8_t expected = y / rps < cutStrip ? 7 : 0;
-        for (std::size_t i = 0; i < rowBytes; ++i)
-            wrong += px[y * rowBytes + i] != expected;
+    EXPECT_EQ(cut.refusal(), "the file is truncated: it ends before the image data of strip " +
+                                 std::to_string(cutStrip + 1) + " of " + std::to_string(strips));
+    EXPECT_FALSE(cut.load());
+}
+
+// Image data that cannot decode to the image its header declares is refused with words before any
+// of it is decoded or a buffer of its size is made: a compression this libtiff lacks, a file too
+// small for the image under its codec's best ratio, a tile whose bytes are too few for it.
+TEST_F(TiffLoaderTest, ImageDataThatCannotGiveItsImageIsRefusedBeforeDecoding)
+{
+    const std::vector<std::uint8_t> junk(12500, 0x5A);
+    const std::vector<std::vector<std::uint8_t>> quarters = {junk, junk, junk, junk};
+    const std::vector<std::uint8_t> zeros = lzwZeros(dir.file("zeros.tif"), 1024 * 1024 * 3);
+    struct Case
+    {
+        const char* name;
+        std::uint32_t size, tile;
+        int compression;
+        std::vector<std::vector<std::uint8_t>> tiles;
+        std::string refusal; // its beginning
+    };
+    const Case cases[] = {
+        {"compression 513", 32768, 16384, 513, quarters,
+         "a TIFF image in compression 513, which cannot be decoded here; save it uncompressed or with LZW, "
+         "Deflate or JPEG compression first"},
+        {"compression 50002", 32768, 16384, 50002, quarters, "a TIFF image in compression 50002, which cannot"},
+        {"LZW, 50 KB for 32768 x 32768 pixels", 32768, 16384, COMPRESSION_LZW, quarters,
+         "the image data cannot be decoded: tile 1 of 4 holds 12500 bytes, too few for its 16384 x 16384 pixels"},
+        {"LZW, one tile of 3 bytes", 2048, 1024, COMPRESSION_LZW, {zeros, zeros, {1, 2, 3}, zeros},
+         "the image data cannot be decoded: tile 3 of 4 holds 3 bytes, too few for its 1024 x 1024 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("x.tif");
+        writeRawTiles(path, c.size, c.size, c.tile, c.compression, c.tiles);
+        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        TiffLoader loader(&f);
+        EXPECT_FALSE(loader.readHeader());
+        EXPECT_EQ(loader.refusal().rfind(c.refusal, 0), 0u) << loader.refusal();
     }
-    EXPECT_EQ(wrong, 0);
+
+    // Sound tiles of the same sizes load.
+    const std::string path = dir.file("sound.tif");
+    writeRawTiles(path, 2048, 2048, 1024, COMPRESSION_LZW, {zeros, zeros, zeros, zeros});
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    TiffLoader sound(&f);
+    ASSERT_TRUE(sound.readHeader()) << sound.refusal();
+    EXPECT_TRUE(sound.load()) << sound.refusal();
 }
 
 // libtiff keeps a copy of every value it reads with a directory: thousands of entries pointing at

@@ -323,8 +323,10 @@ Loaded loadInput(const std::string& path)
     file->resetShortRead();
     // Silent: nothing is printed before the input has proved good.
     util::SharedPtr<imaging::ImageSource> source = loader->load();
-    if (!source)
-        throw Failure("input " + path + ": the image data cannot be read");
+    if (!source && !file->shortRead()) {
+        const std::string why = imgio::loadFailureOf(*loader);
+        throw Failure("input " + path + ": " + (why.empty() ? "the image data cannot be read" : why));
+    }
     if (file->shortRead())
         throw Failure("input " + path + ": the file is truncated");
     const std::uint32_t pf = source->pixelFormat();

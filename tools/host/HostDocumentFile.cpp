@@ -133,8 +133,10 @@ HostDocumentFile loadHostDocument(const std::string& path, const HostCore::Optio
     doc.profile = loader->colorProfile();
     doc.readNote = imgio::ReadLossNote(path, doc.metadata.get());
     util::SharedPtr<imaging::ImageSource> source = loader->load();
-    if (!source)
-        throw std::runtime_error("input " + path + ": the image data cannot be read");
+    if (!source) {
+        const std::string why = imgio::loadFailureOf(*loader);
+        throw std::runtime_error("input " + path + ": " + (why.empty() ? "the image data cannot be read" : why));
+    }
     const std::uint32_t pf = source->pixelFormat();
     const bool deep = pf == imaging::PfRGB16 || pf == imaging::PfRGBA16;
     const bool alpha = pf == imaging::PfRGBA8 || pf == imaging::PfRGBA16;

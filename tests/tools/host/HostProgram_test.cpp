@@ -262,6 +262,36 @@ TEST(HostProgram, KindsOfPhotographNotTakenAreRefusedInTheFileConversionsWords)
     EXPECT_EQ(access(dir.file("converted.tif").c_str(), F_OK), 0);
 }
 
+// A photograph whose image data does not decode is refused by both programs in the same words,
+// which name the tile, and nothing is written.
+TEST(HostProgram, ImageDataThatDoesNotDecodeIsRefusedInTheFileConversionsWords)
+{
+    TempDir dir;
+    const std::string input = dir.file("not-lzw.tif");
+    TIFF* t = TIFFOpen(input.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 128);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 128);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 64);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 64);
+    std::vector<std::uint8_t> junk(100, 0xFF);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        TIFFWriteRawTile(t, i, junk.data(), tmsize_t(junk.size()));
+    TIFFClose(t);
+    const std::string says = ": the image data cannot be decoded: tile 1 of 4 cannot be decoded (";
+    const HostRun host = runHostProgram({input, dir.file("out.tif")}, dir);
+    EXPECT_EQ(host.status, 1);
+    EXPECT_EQ(host.err.rfind("oru_host: input " + input + says, 0), 0u) << host.err;
+    const HostRun convert = runProgram(ORU_CONVERT_FILE, {input, dir.file("out.tif")}, dir);
+    EXPECT_EQ(convert.status, 1);
+    EXPECT_EQ(convert.err.rfind("convert_file: input " + input + says, 0), 0u) << convert.err;
+    EXPECT_EQ(host.err.substr(host.err.find(": input ")), convert.err.substr(convert.err.find(": input ")));
+    EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+}
+
 TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)
 {
     TempDir dir;

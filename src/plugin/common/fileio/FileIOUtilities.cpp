@@ -253,6 +253,11 @@ ImageFileAbstraction::Ptr FileIOUtilities::load(const FastString& fileName, cons
     }));
     if (!source) {
         ORU_LOG(debug::LogError, "Tried to load '%*' but failed") % fileName;
+        // The loader's words name what is wrong with the file (a damaged tile, say), when it can.
+        const std::string why = imgio::loadFailureOf(*loader);
+        if (!why.empty())
+            throw ExceptionWithUIString(i18n::translate(FastString("Failed to load image")).toStdString() + ": " +
+                                        why);
         throwForUser("Failed to load image");
     }
     if (source->size().x < MinimumImageSide || source->size().y < MinimumImageSide) {
