@@ -342,10 +342,13 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return keepPhotographersFieldsOfLeftOut(text);
     XmpHelperTime time = wholeXmpHelperTime();
     time.processor -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
+    time.wall -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperWall);
     const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, time);
     _xmpHelperTime += run.processorTime;
-    _xmpHelperTimedOut = _xmpHelperTimedOut || run.result == XmpHelperResult::TimedOut ||
-                         run.result == XmpHelperResult::Stalled;
+    _xmpHelperWall += run.wallTime;
+    if (_xmpHelperEndedBy.empty() &&
+        (run.result == XmpHelperResult::TimedOut || run.result == XmpHelperResult::Stalled))
+        _xmpHelperEndedBy = run.failure;
     if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
@@ -903,10 +906,11 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     const XmpHelperLimits limits = xmpHelperLimits();
     XmpHelperTime time = wholeXmpHelperTime();
     time.processor =
-        _xmpHelperTimedOut
+        !_xmpHelperEndedBy.empty()
             ? std::chrono::milliseconds(0)
             : time.processor - std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
-    const auto left = time.processor;
+    time.wall -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperWall);
+    const auto left = std::min(time.processor, time.wall);
     WriteAttempt first;
     bool triedAgain = false;
     if (left > std::chrono::milliseconds(0)) {
@@ -927,7 +931,12 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
             return first.detail == frames::kMergedIntoPacket && merged;
         }
     } else {
-        first.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
+        // What ended the read is why the write has no time: said as it happened.
+        first.failure = !_xmpHelperEndedBy.empty() ? _xmpHelperEndedBy
+                        : time.wall <= std::chrono::milliseconds(0)
+                            ? "the XMP helper went over the photograph's time on the clock (" +
+                                  std::to_string(xmpHelperWallTime(limits).count() / 1000) + " s)"
+                            : "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
     }
     // A file that cannot be put back as it was is no output; nor is one the disk has no room for,
     // nor one whose metadata the system left no room to write (a process limit refused the
@@ -956,7 +965,8 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         DroppedBytes secondDropped;
         xmpMergeRequest(kept, second, secondCuts, &secondDropped);
         const std::chrono::milliseconds slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
-        const WriteAttempt retry = attemptWrite(file, second, XmpHelperTime{slice, slice});
+        const WriteAttempt retry =
+            attemptWrite(file, second, XmpHelperTime{slice, slice, slice * kWallPerProcessorSecond});
         if (!retry.sound || retry.diskError) {
             errno = retry.diskError ? retry.diskError : EIO;
             return false;
