@@ -819,14 +819,60 @@ int noRoomFor(const std::string& file, std::size_t bytes)
     return 0;
 }
 
+// The folder of one write's own beside the file (FILE "._d_"), which the helper may make files in and
+// nothing else shares: the file's folder may hold the person's folders, and Landlock grants a folder
+// with all below it. It holds the file's work copy or a link to it, under the file's own name, and
+// the toolkit's temporary files beside that; it goes, with what it holds, when the write ends.
+class WorkFolder
+{
+public:
+    explicit WorkFolder(const std::string& file)
+        : _path(file + filesystem::kTwinWorkFolderSuffix),
+          _inside(_path + "/" + file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1))
+    {
+        _made = ::mkdir(_path.c_str(), 0700) == 0;
+        // One a killed write of this file left behind goes first.
+        if (!_made && errno == EEXIST) {
+            clear();
+            _made = ::mkdir(_path.c_str(), 0700) == 0;
+        }
+    }
+    ~WorkFolder()
+    {
+        if (_made)
+            clear();
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    bool made() const { return _made; }
+    // The name of the file in it.
+    const std::string& inside() const { return _inside; }
+
+private:
+    void clear()
+    {
+        for (const char* companion : {"", "._00_", "._01_"})
+            ::unlink((_inside + companion).c_str());
+        ::rmdir(_path.c_str());
+    }
+
+    std::string _path, _inside;
+    bool _made = false;
+};
+
 // One write of `request` into `file`: a TIFF in place, undone should it fail; any other file through
-// a work copy beside it, which the toolkit rewrites whole anyway.
+// a work copy, which the toolkit rewrites whole anyway. The helper writes in a folder of the write's
+// own, a TIFF through a link there; where that folder or link cannot be made, beside the file.
 WriteAttempt attemptWrite(const std::string& file, const std::string& request, const XmpHelperTime& time)
 {
     WriteAttempt a;
     TiffTail tail;
     const bool inPlace = readTiffTail(file, tail);
-    const std::string target = inPlace ? file : file + filesystem::kTwinWorkCopySuffix;
+    WorkFolder folder(file);
+    const bool linked = inPlace && folder.made() && ::link(file.c_str(), folder.inside().c_str()) == 0;
+    const std::string target = linked || (!inPlace && folder.made()) ? folder.inside()
+                               : inPlace                           ? file
+                                                                   : file + filesystem::kTwinWorkCopySuffix;
     if (!inPlace && !copyFile(file, target)) {
         a.diskError = isDiskError(errno) ? errno : 0;
         a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";
@@ -839,7 +885,15 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
     a.killed = run.result == XmpHelperResult::Killed;
     a.refused = run.result == XmpHelperResult::NotStarted ? run.systemError : 0;
     const bool ok = run.answered() && run.answer.status == frames::kOk;
-    if (ok && (inPlace || ::rename(target.c_str(), file.c_str()) == 0)) {
+    // A link the toolkit replaced with a file of its own carries the write as a copy does.
+    auto sameFile = [&] {
+        struct stat there
+        {
+        }, here{};
+        return ::stat(target.c_str(), &there) == 0 && ::stat(file.c_str(), &here) == 0 &&
+               there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+    };
+    if (ok && ((inPlace && (!linked || sameFile())) || ::rename(target.c_str(), file.c_str()) == 0)) {
         a.written = true;
         a.detail = run.answer.detail;
         a.leftOut = run.answer.leftOut;
@@ -854,7 +908,7 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
         a.sound = restoreTiffTail(file, tail);
     for (const char* companion : {"._00_", "._01_"})
         ::unlink((target + companion).c_str());
-    if (!inPlace)
+    if (target != file)
         ::unlink(target.c_str());
     return a;
 }

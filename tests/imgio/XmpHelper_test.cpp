@@ -761,6 +761,38 @@ TEST(XmpHelper, ATiffIsWrittenInPlaceAndAFailedWriteIsUndone)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{".out.saving-1-2.tif", "same"}));
 }
 
+// A write's helper gets its file in a folder of the write's own beside the output, holding that file
+// alone (a TIFF's as a link, written in place): the folder it may make files in has no other file and
+// no folder of the person's below it. The folder goes with the write.
+TEST(XmpHelper, AWritesHelperWorksInAFolderOfItsOwnThatGoesWithTheWrite)
+{
+    for (const char* ext : {".jpg", ".tif"}) {
+        SCOPED_TRACE(ext);
+        Folder folder;
+        ASSERT_EQ(::mkdir((folder.path + "/sub").c_str(), 0700), 0);
+        const std::string saved = folder.path + "/.out.saving-1-2" + ext;
+        const std::vector<uint8_t> bare =
+            std::string(ext) == ".jpg" ? oru::imgio::test::encodeJpeg(8, 8, 3) : tiffWith("");
+        std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(bare.data()), bare.size());
+        Folder helperFolder;
+        const std::string seen = helperFolder.path + "/seen";
+        StandIn helper(helperFolder,
+                       "case \"${11}\" in write) { echo \"${12}\"; ls -A \"$(dirname \"${12}\")\"; "
+                       "stat -c %h \"${12}\"; } > '" +
+                           seen + "';; esac\nexec '" + xmpHelperPath() + "' \"$@\"",
+                       60);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(cameraAndManager().writeToNewFile(oru::text::FastString(saved)));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        const std::string base = std::string(".out.saving-1-2") + ext;
+        // The file's name, what its folder holds, and its links: a TIFF's is the saved file itself.
+        EXPECT_EQ(readFile(seen), saved + "._d_/" + base + "\n" + base + "\n" +
+                                      (std::string(ext) == ".tif" ? "2" : "1") + "\n");
+        EXPECT_EQ(valueIn(saved, "dc:title"), "Red kite");
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{base, "sub"}));
+    }
+}
+
 // A photograph has one processor time for the helper: once its read was ended at the limit or for
 // its lack of progress, its write does not get the whole time again but only a short one for the
 // smaller write, and the note names what ended the read. The stand-in's write ends at its limit at

@@ -199,4 +199,42 @@ TEST(Sandbox, AWriteChangesFilesOnlyBesideTheFileItWrites)
     EXPECT_FALSE(std::filesystem::exists(other.file("moved.txt")));
 }
 
+// The programs give a write its file in a folder of the write's own beside the output, which holds
+// nothing else: the helper makes no file in the output's folder, nor in any folder below that.
+TEST(Sandbox, AWriteInAFolderOfItsOwnMakesNoFileInTheOutputsFolderOrBelowIt)
+{
+    if (!landlocked())
+        GTEST_SKIP() << "this kernel has no Landlock: the filter alone holds the write helper";
+    Folder output;
+    const std::string own = output.file(".out.saving-1-2.jpg._d_");
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(output.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(output.file("sub/deeper").c_str(), 0700), 0);
+    const std::string twin = own + "/.out.saving-1-2.jpg";
+    std::ofstream(twin) << "x";
+    struct Make
+    {
+        std::string path;
+        bool allowed;
+    };
+    const Make makes[] = {
+        {twin + "._00_", true},
+        {output.file("new.txt"), false},
+        {output.file("sub/new.txt"), false},
+        {output.file("sub/deeper/new.txt"), false},
+    };
+    const int status = inAChild([&] {
+        if (!oru::metadata::confine(twin))
+            ::_exit(100);
+        for (std::size_t i = 0; i < std::size(makes); ++i) {
+            const int fd = ::open(makes[i].path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (makes[i].allowed ? fd < 0 : fd >= 0 || errno != EACCES)
+                ::_exit(int(i) + 1);
+        }
+    });
+    EXPECT_EQ(status, 0) << (status > 0 && status <= int(std::size(makes)) ? makes[status - 1].path : "");
+    for (const Make& m : makes)
+        EXPECT_EQ(std::filesystem::exists(m.path), m.allowed) << m.path;
+}
+
 } // namespace sandbox_test
