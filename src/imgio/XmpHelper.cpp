@@ -254,8 +254,9 @@ void resetXmpHelperLimits()
 
 std::chrono::milliseconds xmpHelperWallTime(const XmpHelperLimits& limits)
 {
-    return std::chrono::seconds(limits.wallSeconds > 0 ? std::uint64_t(limits.wallSeconds)
-                                                       : std::uint64_t(limits.seconds) * kWallPerProcessorSecond);
+    return std::chrono::seconds(limits.wallSeconds > 0
+                                    ? std::uint64_t(limits.wallSeconds)
+                                    : std::uint64_t(limits.seconds) * kWallPerProcessorSecond);
 }
 
 XmpHelperTime wholeXmpHelperTime()
@@ -348,8 +349,9 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     const milliseconds wallLeft = std::min(time.wall, wholeWall);
     if (time.processor <= milliseconds(0) || wallLeft <= milliseconds(0)) {
         run.result = XmpHelperResult::TimedOut;
-        run.failure = time.processor <= milliseconds(0) ? "the XMP helper went over its time (" + seconds + ")"
-                                                        : overWallPhrase;
+        run.failure = time.processor <= milliseconds(0)
+                          ? "the XMP helper went over its time (" + seconds + ")"
+                          : overWallPhrase;
         return run;
     }
     const bool writes = verb == protocol::kVerbWrite;

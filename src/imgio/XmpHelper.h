@@ -3,10 +3,10 @@
 // The XMP toolkit never runs in the programs: every call that hands it bytes from a file runs in a
 // helper program beside the caller's own file (tools/xmp_helper, protocol in XmpProtocol.h), under an
 // address-space limit and a processor-time limit, and is killed here when it makes too little progress
-// for a while or passes its photograph's time on the clock. It inherits only its socket, leads a process group of its own, ends with its caller and
-// writes no core file; its answer is decoded frame by frame without trust (XmpFrames.h) and ends at
-// its End frame. Every signal to it goes through its process descriptor (to its whole group), none
-// after its reap.
+// for a while or passes its photograph's time on the clock. It inherits only its socket, leads a process
+// group of its own, ends with its caller and writes no core file; its answer is decoded frame by frame
+// without trust (XmpFrames.h) and ends at its End frame. Every signal to it goes through its process
+// descriptor (to its whole group), none after its reap.
 
 #include "imgio/XmpFrames.h"
 
@@ -123,8 +123,9 @@ struct XmpHelperRun
 // `request` on its standard input, and reads its answer up to its End frame. A start the system
 // refuses (EAGAIN) is tried once more. The helper ends itself at its processor-time limit; it and its
 // group are killed once it has made less progress than the floor for `time.idle`, at `time.wall`, as
-// soon as its answer passes the bounds, and once it has ended. It is reaped before return, unless it does not end within a few
-// seconds of its kill: then it is left to the system and the run fails ("could not be ended").
+// soon as its answer passes the bounds, and once it has ended. It is reaped before return, unless it does not
+// end within a few seconds of its kill: then it is left to the system and the run fails ("could not be
+// ended").
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
                           const XmpHelperTime& time);
 

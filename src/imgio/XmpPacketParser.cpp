@@ -871,8 +871,8 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
     WorkFolder folder(file);
     const bool linked = inPlace && folder.made() && ::link(file.c_str(), folder.inside().c_str()) == 0;
     const std::string target = linked || (!inPlace && folder.made()) ? folder.inside()
-                               : inPlace                           ? file
-                                                                   : file + filesystem::kTwinWorkCopySuffix;
+                               : inPlace                             ? file
+                                                                     : file + filesystem::kTwinWorkCopySuffix;
     if (!inPlace && !copyFile(file, target)) {
         a.diskError = isDiskError(errno) ? errno : 0;
         a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";

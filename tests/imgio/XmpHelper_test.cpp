@@ -831,8 +831,8 @@ TEST(XmpHelper, AReadEndedAtABoundLeavesThePhotographsWriteOnlyAShortTimeAndItsN
         const std::string note = ::testing::internal::GetCapturedStderr();
         // The processor time each run was given, and what it was for.
         EXPECT_EQ(readFile(log), c.runs);
-        EXPECT_EQ(note, "note: " + out.path + "/out.tif is written without its metadata (XMP and EXIF lost): " +
-                            c.why + "\n");
+        EXPECT_EQ(note, "note: " + out.path +
+                            "/out.tif is written without its metadata (XMP and EXIF lost): " + c.why + "\n");
     }
 }
 

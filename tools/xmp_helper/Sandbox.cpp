@@ -49,9 +49,8 @@ const long kAlways[] = {
 // a file's mode or owner (chmod, chown and their kin): the toolkit never needs one, and Landlock
 // does not hold them.
 const long kWriting[] = {
-    __NR_openat,     __NR_pread64,  __NR_pwrite64,   __NR_ftruncate, __NR_fsync,
-    __NR_fdatasync,  __NR_renameat, __NR_unlinkat,   __NR_getcwd,    __NR_readlinkat,
-    __NR_faccessat,  __NR_getdents64,
+    __NR_openat,     __NR_pread64,  __NR_pwrite64, __NR_ftruncate,  __NR_fsync,     __NR_fdatasync,
+    __NR_renameat,   __NR_unlinkat, __NR_getcwd,   __NR_readlinkat, __NR_faccessat, __NR_getdents64,
 #ifdef __NR_renameat2
     __NR_renameat2,
 #endif
@@ -59,8 +58,8 @@ const long kWriting[] = {
     __NR_faccessat2,
 #endif
 #ifdef __NR_open
-    __NR_open,       __NR_stat,     __NR_lstat,      __NR_rename,    __NR_unlink,
-    __NR_access,     __NR_readlink,
+    __NR_open,       __NR_stat,     __NR_lstat,    __NR_rename,     __NR_unlink,    __NR_access,
+    __NR_readlink,
 #endif
 };
 
