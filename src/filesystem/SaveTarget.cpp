@@ -1,6 +1,7 @@
 #include "filesystem/SaveTarget.h"
 
 #include "filesystem/NativeFile.h"
+#include "thread/Thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -443,7 +444,10 @@ public:
         // Without a thread of its own the save still works: commit() then syncs all of it.
         try {
             if (_fd >= 0)
-                _thread = std::thread([this] { run(); });
+                _thread = std::thread([this] {
+                    thread::leaveEndingSignalsToTheMainThread();
+                    run();
+                });
         } catch (const std::system_error&) {
         }
     }
