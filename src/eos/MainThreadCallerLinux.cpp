@@ -3,6 +3,7 @@
 #include "assert/Assert.h"
 #include "debug/Log.h"
 #include "sync/ThreadId.h"
+#include "thread/Thread.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +22,10 @@ public:
         : _task(std::move(task)), _delay(delay)
     {
         try {
-            _thread = std::thread([this] { run(); });
+            _thread = std::thread([this] {
+                thread::leaveEndingSignalsToTheMainThread();
+                run();
+            });
         } catch (const std::system_error& e) {
             // Without its thread a trigger posts at once: calls are handed over sooner, never lost.
             ORU_LOG(debug::LogWarning,

@@ -2,6 +2,7 @@
 
 #include "filesystem/NativeFile.h"
 #include "thread/LimitAdvice.h"
+#include "thread/Thread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -84,11 +85,13 @@ void releaseSlot(int slot)
 }
 
 const char* const kCompanions[] = {"._00_", "._01_", "._w_._00_", "._w_._01_", "._w_"};
+// What the metadata writer's folder may hold, after the twin's own name.
+const char* const kInWorkFolder[] = {"", "._00_", "._01_"};
 
-// Only memory copies and unlink: a signal handler calls it.
+// Only memory copies, unlink and rmdir: a signal handler calls it.
 void unlinkCompanions(const char* twin)
 {
-    char name[kPathBytes + 16];
+    char name[2 * kPathBytes + 16];
     const std::size_t n = std::strlen(twin);
     if (n >= kPathBytes)
         return;
@@ -97,6 +100,20 @@ void unlinkCompanions(const char* twin)
         std::memcpy(name + n, suffix, std::strlen(suffix) + 1);
         ::unlink(name);
     }
+    const char* slash = std::strrchr(twin, '/');
+    const char* base = slash ? slash + 1 : twin;
+    const std::size_t folder = n + std::strlen(kTwinWorkFolderSuffix);
+    std::memcpy(name, twin, n);
+    std::memcpy(name + n, kTwinWorkFolderSuffix, std::strlen(kTwinWorkFolderSuffix));
+    name[folder] = '/';
+    const std::size_t b = std::strlen(base);
+    for (const char* suffix : kInWorkFolder) {
+        std::memcpy(name + folder + 1, base, b);
+        std::memcpy(name + folder + 1 + b, suffix, std::strlen(suffix) + 1);
+        ::unlink(name);
+    }
+    name[folder] = 0;
+    ::rmdir(name);
 }
 
 // The removals of plug-ins' copies of this module, set once each and only read by the handler.
@@ -350,9 +367,12 @@ void removeStaleSaveTwins(const std::string& target)
             if (!isTwinOf(twin, form))
                 continue;
             if (::lstat((folder / twin).string().c_str(), &st) != 0 && errno == ENOENT &&
-                ::lstat((folder / name).string().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                st.st_uid == uid)
-                ::unlink((folder / name).string().c_str());
+                ::lstat((folder / name).string().c_str(), &st) == 0 && st.st_uid == uid) {
+                if (S_ISREG(st.st_mode))
+                    ::unlink((folder / name).string().c_str());
+                else if (S_ISDIR(st.st_mode) && name == twin + kTwinWorkFolderSuffix)
+                    unlinkCompanions((folder / twin).string().c_str());
+            }
             break;
         }
 }
@@ -425,7 +445,10 @@ public:
         // Without a thread of its own the save still works: commit() then syncs all of it.
         try {
             if (_fd >= 0)
-                _thread = std::thread([this] { run(); });
+                _thread = std::thread([this] {
+                    thread::leaveEndingSignalsToTheMainThread();
+                    run();
+                });
         } catch (const std::system_error&) {
         }
     }

@@ -34,6 +34,10 @@ void removeStaleSaveTwins(const std::string& target);
 // A twin's companions go with it: the metadata writer's work copy of it (TWIN "._w_") and the XMP
 // toolkit's temporary files beside either (NAME "._00_", NAME "._01_").
 inline constexpr const char* kTwinWorkCopySuffix = "._w_";
+// The metadata writer's folder of its own for one write (TWIN "._d_"), which nothing else shares: it
+// holds the twin's work copy or a link to the twin under the twin's own name, and the XMP toolkit's
+// temporary files beside that (NAME "._00_", NAME "._01_"). It goes with the twin too.
+inline constexpr const char* kTwinWorkFolderSuffix = "._d_";
 void removeSaveTwinCompanions(const std::string& twin);
 
 class SaveTarget

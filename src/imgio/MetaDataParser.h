@@ -196,14 +196,18 @@ public:
     const std::string& xmpWriteLoss() const { return _xmpWriteLoss; }
     // The last write put none of the metadata into the file.
     bool xmpWriteLostAll() const { return _xmpWriteLostAll; }
-    // One processor time a photograph: what its reads took in the XMP helper, and whether one was
-    // ended at its limit or for making no progress, count against its write.
+    // One processor time and one time on the clock a photograph: what its reads took in the XMP
+    // helper, and why one was ended at a bound (its words, empty when none was), count against its
+    // write.
     std::chrono::steady_clock::duration xmpHelperTime() const { return _xmpHelperTime; }
-    bool xmpHelperTimedOut() const { return _xmpHelperTimedOut; }
-    void setXmpHelperTime(std::chrono::steady_clock::duration spent, bool timedOut)
+    std::chrono::steady_clock::duration xmpHelperWall() const { return _xmpHelperWall; }
+    const std::string& xmpHelperEndedBy() const { return _xmpHelperEndedBy; }
+    void setXmpHelperTime(std::chrono::steady_clock::duration spent, std::chrono::steady_clock::duration wall,
+                          const std::string& endedBy)
     {
         _xmpHelperTime = spent;
-        _xmpHelperTimedOut = timedOut;
+        _xmpHelperWall = wall;
+        _xmpHelperEndedBy = endedBy;
     }
 
     // Where the read failed with `code` and why, in words ("in its GPS directory at
@@ -339,7 +343,8 @@ private:
     std::set<std::string> _xmpFieldsKeptNames;
     std::vector<std::string> _xmpFieldsKept;
     std::chrono::steady_clock::duration _xmpHelperTime{};
-    bool _xmpHelperTimedOut = false;
+    std::chrono::steady_clock::duration _xmpHelperWall{};
+    std::string _xmpHelperEndedBy;
     TagTable _tagTable;
     TagTable _datasetTable;
     MetadataFileType _fileType = FileUnknown;

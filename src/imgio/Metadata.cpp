@@ -48,7 +48,8 @@ struct Metadata::Impl
     std::shared_ptr<std::atomic<bool>> leftOutSaid = std::make_shared<std::atomic<bool>>(false);
     // The photograph's processor time in the XMP helper so far: its write has the rest.
     std::chrono::steady_clock::duration xmpHelperTime{};
-    bool xmpHelperTimedOut = false;
+    std::chrono::steady_clock::duration xmpHelperWall{};
+    std::string xmpHelperEndedBy;
 };
 
 namespace {
@@ -73,7 +74,8 @@ bool commonRead(Metadata::Impl& impl, binary_parse::ByteArrayCursor& bytes, cons
                                  parser, parseCode);
     if (read) {
         impl.xmpHelperTime = parser.xmpHelperTime();
-        impl.xmpHelperTimedOut = parser.xmpHelperTimedOut();
+        impl.xmpHelperWall = parser.xmpHelperWall();
+        impl.xmpHelperEndedBy = parser.xmpHelperEndedBy();
         impl.leftOutBesidesXmpHelper = parser.leftOutBesidesXmpHelper();
         impl.leftOutOnlyByBounds = parser.leftOutOnlyByBounds();
         impl.leftOutBesidesXmpHelperOnlyByBounds = parser.leftOutBesidesXmpHelperOnlyByBounds();
@@ -157,7 +159,7 @@ bool writeProperties(const Metadata::Impl& impl, const FastString& path, bool* w
         return false;
     }
     MetaDataParser parser;
-    parser.setXmpHelperTime(impl.xmpHelperTime, impl.xmpHelperTimedOut);
+    parser.setXmpHelperTime(impl.xmpHelperTime, impl.xmpHelperWall, impl.xmpHelperEndedBy);
     const bool result = parser.writeXmpToFile(impl.values, path.toStdString().c_str(), false, written);
     const int error = errno;
     if (leftOutOfXmp)

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -252,10 +254,18 @@ void resetXmpHelperLimits()
     g_limits.reset();
 }
 
+std::chrono::milliseconds xmpHelperWallTime(const XmpHelperLimits& limits)
+{
+    return std::chrono::seconds(limits.wallSeconds > 0
+                                    ? std::uint64_t(limits.wallSeconds)
+                                    : std::uint64_t(limits.seconds) * kWallPerProcessorSecond);
+}
+
 XmpHelperTime wholeXmpHelperTime()
 {
-    const std::chrono::milliseconds whole = std::chrono::seconds(xmpHelperLimits().seconds);
-    return XmpHelperTime{whole, whole};
+    const XmpHelperLimits limits = xmpHelperLimits();
+    const std::chrono::milliseconds whole = std::chrono::seconds(limits.seconds);
+    return XmpHelperTime{whole, whole, xmpHelperWallTime(limits)};
 }
 
 std::string xmpHelperPath()
@@ -335,9 +345,15 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         return run;
     }
     const std::string seconds = std::to_string(limits.seconds) + " s";
-    if (time.processor <= milliseconds(0)) {
+    const milliseconds wholeWall = xmpHelperWallTime(limits);
+    const std::string overWallPhrase =
+        "the XMP helper went over the photograph's time on the clock (" + secondsText(wholeWall) + ")";
+    const milliseconds wallLeft = std::min(time.wall, wholeWall);
+    if (time.processor <= milliseconds(0) || wallLeft <= milliseconds(0)) {
         run.result = XmpHelperResult::TimedOut;
-        run.failure = "the XMP helper went over its time (" + seconds + ")";
+        run.failure = time.processor <= milliseconds(0)
+                          ? "the XMP helper went over its time (" + seconds + ")"
+                          : overWallPhrase;
         return run;
     }
     const bool writes = verb == protocol::kVerbWrite;
@@ -377,6 +393,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     argv.push_back(nullptr);
 
     bool retried = false;
+    const auto began = steady_clock::now();
     Started helper = startHelper(program, argv.data(), retried);
     if (helper.error != 0) {
         run.result = helper.error == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
@@ -393,7 +410,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     const int fd = helper.socket;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
-    // Progress is processor time used or a byte moved. The helper's clock is read while it is ours
+    // Progress is processor time used and bytes moved. The helper's clock is read while it is ours
     // to read: until its reap, its number names no other process.
     clockid_t clock{};
     const bool clocked = ::clock_getcpuclockid(helper.pid, &clock) == 0;
@@ -410,14 +427,56 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     };
     // Looked at often enough that a helper that stops is ended close to its idle time after.
     const milliseconds look = std::clamp(time.idle / 10, milliseconds(10), milliseconds(500));
-    auto progressed = steady_clock::now();
+    // Ended past its time on the clock, whatever progress it makes.
+    const auto wallEnd = began + wallLeft;
+    // What it had done by each look of the last idle time: the oldest is where the time began.
+    struct Mark
+    {
+        steady_clock::time_point at;
+        std::chrono::nanoseconds used;
+        std::uint64_t moved;
+    };
+    std::uint64_t moved = 0;
+    std::deque<Mark> marks{{steady_clock::now(), used, moved}};
+    const std::chrono::nanoseconds floorUsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.idle) * kXmpHelperFloorPercent / 100;
+    auto progressed = marks.front().at;
+    std::string tooLittle;
+    // Whether it made no progress for its idle time, or less than the floor over the last one; the
+    // words for the latter in tooLittle. Its first idle time, when it starts and takes its request,
+    // is held to no floor.
+    auto belowTheFloor = [&](steady_clock::time_point now) {
+        if (marks.back().used != used || marks.back().moved != moved)
+            progressed = now;
+        if (now >= progressed + time.idle)
+            return true;
+        while (marks.size() > 1 && marks[1].at <= now - time.idle)
+            marks.pop_front();
+        if (marks.back().at + look / 2 <= now)
+            marks.push_back({now, used, moved});
+        const Mark& from = marks.front();
+        if (from.at > now - time.idle || now < began + 2 * time.idle)
+            return false;
+        const std::uint64_t bytes = moved - from.moved;
+        const std::chrono::nanoseconds taken = used - from.used;
+        if (bytes >= kXmpHelperFloorBytes || taken >= floorUsed)
+            return false;
+        if (bytes != 0 || taken.count() != 0) {
+            char text[160];
+            std::snprintf(text, sizeof text, " (%llu bytes and %.3f s of processor time in %s)",
+                          static_cast<unsigned long long>(bytes), double(taken.count()) / 1e9,
+                          secondsText(time.idle).c_str());
+            tooLittle = text;
+        }
+        return true;
+    };
 
     // The answer is read until its End frame, not until the socket closes: whatever else might
     // hold the socket cannot make a whole answer wait.
     XmpAnswerReader reader;
     std::size_t sent = 0;
     bool writing = true, reading = true, exited = false, gone = false, killed = false, stalled = false,
-         spent = false;
+         spent = false, overWall = false;
     steady_clock::time_point killedBy{};
     std::string waitError;
     siginfo_t ended{};
@@ -454,24 +513,24 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         if (!reading && exited)
             break;
         const auto now = steady_clock::now();
-        // An ended helper makes no more progress: what it left in the socket has its idle time.
-        if (!exited && usedMore())
-            progressed = now;
+        // An ended helper takes no more processor time: what it left in the socket has its idle time.
+        if (!exited)
+            usedMore();
         // Its kernel limit ends it first; this holds a helper that did not take it, too.
         if (!killed && !exited && used > std::chrono::seconds(cpu + 1)) {
             spent = true;
             killNow();
             continue;
         }
-        const auto endBy = killed ? killedBy : progressed + time.idle;
-        if (now >= endBy) {
+        if (killed ? now >= killedBy : belowTheFloor(now) || now >= wallEnd) {
             // Ended itself but something of its own holds the socket: that is killed below.
             if (killed || exited)
                 break;
-            stalled = true;
+            (now >= wallEnd ? overWall : stalled) = true;
             killNow();
             continue;
         }
+        const auto endBy = killed ? killedBy : std::min(wallEnd, now + look);
         auto wait = std::chrono::duration_cast<milliseconds>(endBy - now) + milliseconds(1);
         if (!killed && !exited)
             wait = std::min(wait, look);
@@ -497,8 +556,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
             const ssize_t w = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
             if (w > 0) {
                 sent += std::size_t(w);
-                if (!exited)
-                    progressed = steady_clock::now();
+                moved += std::uint64_t(w);
             }
             if ((w < 0 && errno != EAGAIN && errno != EINTR) || sent == request.size()) {
                 ::shutdown(fd, SHUT_WR);
@@ -510,14 +568,14 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
             const ssize_t r = ::recv(fd, buffer, sizeof buffer, 0);
             if (r > 0) {
                 reader.feed(std::string_view(buffer, std::size_t(r)));
-                if (!exited)
-                    progressed = steady_clock::now();
+                moved += std::uint64_t(r);
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 reading = writing = false;
             }
         }
     }
     ::close(fd);
+    run.wallTime = steady_clock::now() - began;
     // Whatever the helper started ends with it, before the helper is reaped.
     if (!gone)
         killAll(helper);
@@ -559,7 +617,11 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         run.failure = "the XMP helper's answer is unreadable (" + reader.error() + ")";
     } else if (stalled) {
         run.result = XmpHelperResult::Stalled;
-        run.failure = "the XMP helper made no progress for " + secondsText(time.idle);
+        run.failure = tooLittle.empty() ? "the XMP helper made no progress for " + secondsText(time.idle)
+                                        : "the XMP helper made too little progress to finish" + tooLittle;
+    } else if (overWall) {
+        run.result = XmpHelperResult::TimedOut;
+        run.failure = overWallPhrase;
     } else if (overTime) {
         run.result = XmpHelperResult::TimedOut;
         run.failure = "the XMP helper went over its time (" + seconds + ")";

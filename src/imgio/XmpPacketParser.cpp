@@ -348,10 +348,13 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         return keepPhotographersFieldsOfLeftOut(text);
     XmpHelperTime time = wholeXmpHelperTime();
     time.processor -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
+    time.wall -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperWall);
     const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, time);
     _xmpHelperTime += run.processorTime;
-    _xmpHelperTimedOut = _xmpHelperTimedOut || run.result == XmpHelperResult::TimedOut ||
-                         run.result == XmpHelperResult::Stalled;
+    _xmpHelperWall += run.wallTime;
+    if (_xmpHelperEndedBy.empty() &&
+        (run.result == XmpHelperResult::TimedOut || run.result == XmpHelperResult::Stalled))
+        _xmpHelperEndedBy = run.failure;
     if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;
@@ -915,14 +918,60 @@ int noRoomFor(const std::string& file, std::size_t bytes)
     return 0;
 }
 
+// The folder of one write's own beside the file (FILE "._d_"), which the helper may make files in and
+// nothing else shares: the file's folder may hold the person's folders, and Landlock grants a folder
+// with all below it. It holds the file's work copy or a link to it, under the file's own name, and
+// the toolkit's temporary files beside that; it goes, with what it holds, when the write ends.
+class WorkFolder
+{
+public:
+    explicit WorkFolder(const std::string& file)
+        : _path(file + filesystem::kTwinWorkFolderSuffix),
+          _inside(_path + "/" + file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1))
+    {
+        _made = ::mkdir(_path.c_str(), 0700) == 0;
+        // One a killed write of this file left behind goes first.
+        if (!_made && errno == EEXIST) {
+            clear();
+            _made = ::mkdir(_path.c_str(), 0700) == 0;
+        }
+    }
+    ~WorkFolder()
+    {
+        if (_made)
+            clear();
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    bool made() const { return _made; }
+    // The name of the file in it.
+    const std::string& inside() const { return _inside; }
+
+private:
+    void clear()
+    {
+        for (const char* companion : {"", "._00_", "._01_"})
+            ::unlink((_inside + companion).c_str());
+        ::rmdir(_path.c_str());
+    }
+
+    std::string _path, _inside;
+    bool _made = false;
+};
+
 // One write of `request` into `file`: a TIFF in place, undone should it fail; any other file through
-// a work copy beside it, which the toolkit rewrites whole anyway.
+// a work copy, which the toolkit rewrites whole anyway. The helper writes in a folder of the write's
+// own, a TIFF through a link there; where that folder or link cannot be made, beside the file.
 WriteAttempt attemptWrite(const std::string& file, const std::string& request, const XmpHelperTime& time)
 {
     WriteAttempt a;
     TiffTail tail;
     const bool inPlace = readTiffTail(file, tail);
-    const std::string target = inPlace ? file : file + filesystem::kTwinWorkCopySuffix;
+    WorkFolder folder(file);
+    const bool linked = inPlace && folder.made() && ::link(file.c_str(), folder.inside().c_str()) == 0;
+    const std::string target = linked || (!inPlace && folder.made()) ? folder.inside()
+                               : inPlace                             ? file
+                                                                     : file + filesystem::kTwinWorkCopySuffix;
     if (!inPlace && !copyFile(file, target)) {
         a.diskError = isDiskError(errno) ? errno : 0;
         a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";
@@ -935,7 +984,15 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
     a.killed = run.result == XmpHelperResult::Killed;
     a.refused = run.result == XmpHelperResult::NotStarted ? run.systemError : 0;
     const bool ok = run.answered() && run.answer.status == frames::kOk;
-    if (ok && (inPlace || ::rename(target.c_str(), file.c_str()) == 0)) {
+    // A link the toolkit replaced with a file of its own carries the write as a copy does.
+    auto sameFile = [&] {
+        struct stat there
+        {
+        }, here{};
+        return ::stat(target.c_str(), &there) == 0 && ::stat(file.c_str(), &here) == 0 &&
+               there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+    };
+    if (ok && ((inPlace && (!linked || sameFile())) || ::rename(target.c_str(), file.c_str()) == 0)) {
         a.written = true;
         a.detail = run.answer.detail;
         a.leftOut = run.answer.leftOut;
@@ -950,7 +1007,7 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
         a.sound = restoreTiffTail(file, tail);
     for (const char* companion : {"._00_", "._01_"})
         ::unlink((target + companion).c_str());
-    if (!inPlace)
+    if (target != file)
         ::unlink(target.c_str());
     return a;
 }
@@ -1002,10 +1059,11 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     const XmpHelperLimits limits = xmpHelperLimits();
     XmpHelperTime time = wholeXmpHelperTime();
     time.processor =
-        _xmpHelperTimedOut
+        !_xmpHelperEndedBy.empty()
             ? std::chrono::milliseconds(0)
             : time.processor - std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
-    const auto left = time.processor;
+    time.wall -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperWall);
+    const auto left = std::min(time.processor, time.wall);
     WriteAttempt first;
     bool triedAgain = false;
     if (left > std::chrono::milliseconds(0)) {
@@ -1026,7 +1084,12 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
             return first.detail == frames::kMergedIntoPacket && merged;
         }
     } else {
-        first.failure = "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
+        // What ended the read is why the write has no time: said as it happened.
+        first.failure = !_xmpHelperEndedBy.empty() ? _xmpHelperEndedBy
+                        : time.wall <= std::chrono::milliseconds(0)
+                            ? "the XMP helper went over the photograph's time on the clock (" +
+                                  std::to_string(xmpHelperWallTime(limits).count() / 1000) + " s)"
+                            : "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
     }
     // A file that cannot be put back as it was is no output; nor is one the disk has no room for,
     // nor one whose metadata the system left no room to write (a process limit refused the
@@ -1055,7 +1118,8 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
         DroppedBytes secondDropped;
         xmpMergeRequest(kept, second, secondCuts, &secondDropped);
         const std::chrono::milliseconds slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
-        const WriteAttempt retry = attemptWrite(file, second, XmpHelperTime{slice, slice});
+        const WriteAttempt retry =
+            attemptWrite(file, second, XmpHelperTime{slice, slice, slice * kWallPerProcessorSecond});
         if (!retry.sound || retry.diskError) {
             errno = retry.diskError ? retry.diskError : EIO;
             return false;

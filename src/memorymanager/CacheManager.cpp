@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -46,7 +48,15 @@ public:
         setLevels(32);
         enforceLimit();
         try {
-            _thread = std::thread([this] { run(); });
+            _thread = std::thread([this] {
+                // The program's ending signals are the main thread's to take.
+                sigset_t ending;
+                sigemptyset(&ending);
+                for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+                    sigaddset(&ending, sig);
+                ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+                run();
+            });
         } catch (const std::system_error& e) {
             // Nothing is written behind ahead of need: each commit still keeps the limit itself.
             ORU_LOG(debug::LogWarning,

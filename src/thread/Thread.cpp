@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -40,6 +41,7 @@ thread_local std::string t_threadName;
 void runBody(const std::shared_ptr<Thread::State>& state, const util::Function0<void>& usercallback)
 {
     ORU_ASSERT(usercallback);
+    leaveEndingSignalsToTheMainThread();
     state->threadId.store(static_cast<int32_t>(sync::currentThreadId()), std::memory_order_release);
     if (usercallback) {
         usercallback();
@@ -89,6 +91,15 @@ void Thread::interrupt()
 int32_t Thread::threadId() const
 {
     return _state->threadId.load(std::memory_order_acquire);
+}
+
+void leaveEndingSignalsToTheMainThread()
+{
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&ending, sig);
+    ::pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
 
 int processorCount()

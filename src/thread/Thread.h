@@ -41,6 +41,11 @@ private:
 };
 
 int processorCount();
+
+// Blocks SIGINT, SIGTERM, SIGHUP and SIGQUIT in the calling thread, as every thread the program
+// starts does first: the main thread alone takes them, so that one that comes while the program
+// ends is handled there before main's exit, never on a thread that the exit outruns.
+void leaveEndingSignalsToTheMainThread();
 // A thread priority level (-2 lowest .. 2 highest, 0 normal). Levels below normal run at the
 // normal policy and weight (a fair share of a busy machine) with the shortest scheduler slice, idle
 // levels (-15 and below) as idle work; raising the priority is best effort (refused without

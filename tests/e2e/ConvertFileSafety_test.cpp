@@ -360,15 +360,17 @@ TEST_F(ConvertFileSafety, InterruptedSaveLeavesNoTwin)
     }
 }
 
-// A signal that comes once the output is saved, while the run still writes its figures, ends the
-// run by that signal: also in a run started with these signals blocked (a parent's thread may leave
-// its mask to its children), which held them until it had ended 0. The figures go to a pipe the
-// test keeps full, so the run cannot end before the signal comes.
+// A signal that comes once the output is saved, while the run still takes its work down and writes
+// its figures, ends the run by that signal: also in a run started with these signals blocked (a
+// parent's thread may leave its mask to its children), which held them until it had ended 0. The
+// figures go to a pipe the test keeps full, so the run cannot end before the signal comes, which
+// meets it at another step of its end each time; over several rounds, every run ends by it.
 TEST_F(ConvertFileSafety, ASignalAfterTheSaveEndsTheRunByThatSignal)
 {
     const std::string in = input("photo.tif");
+    // Three rounds of each signal.
     for (const bool blocked : {false, true})
-        for (const int sig : {SIGINT, SIGTERM, SIGQUIT}) {
+        for (const int sig : {SIGINT, SIGTERM, SIGQUIT, SIGINT, SIGTERM, SIGQUIT, SIGINT, SIGTERM, SIGQUIT}) {
             SCOPED_TRACE(testing::Message() << "signal " << sig << (blocked ? ", started blocked" : ""));
             const std::string out = file("out.tif");
             int figures[2], notes[2];

@@ -272,8 +272,9 @@ TEST(SaveTargetDeathTest, ASignalWhoseCleanupRunsWhileTheProgramExitsEndsIt)
         ::testing::KilledBySignal(SIGTERM), "");
 }
 
-// The metadata writer's work copy of a twin and the XMP toolkit's temporary files beside it go with
-// the twin on a signal, also when the helper writing them was killed first.
+// The metadata writer's work copy of a twin, its folder of its own and the XMP toolkit's temporary
+// files beside either go with the twin on a signal, also when the helper writing them was killed
+// first.
 TEST(SaveTargetDeathTest, SignalRemovesTheTwinsCompanions)
 {
     TempDir dir;
@@ -283,6 +284,12 @@ TEST(SaveTargetDeathTest, SignalRemovesTheTwinsCompanions)
             SaveTarget a(dir.file("out.jpg"));
             for (const char* companion : {"._00_", "._01_", "._w_", "._w_._00_", "._w_._01_"})
                 writeText(a.twinPath() + companion, "c");
+            const std::string own = a.twinPath() + kTwinWorkFolderSuffix;
+            const std::string inside = own + "/" + std::filesystem::path(a.twinPath()).filename().string();
+            if (::mkdir(own.c_str(), 0700) != 0)
+                ::_exit(2);
+            for (const char* companion : {"", "._00_", "._01_"})
+                writeText(inside + companion, "c");
             std::raise(SIGTERM);
         },
         ::testing::KilledBySignal(SIGTERM), "");
@@ -385,12 +392,18 @@ TEST(SaveTarget, TheNextSaveRemovesTheCompanionsOfDeadTwins)
     ASSERT_TRUE(live.created()) << live.error();
     const std::string liveName = std::filesystem::path(live.twinPath()).filename().string();
     std::vector<std::string> kept = {"out.jpg._00_", ".other.saving-1-2.jpg._00_", liveName};
-    for (const std::string& twin : {dead, gone, liveName})
+    for (const std::string& twin : {dead, gone, liveName}) {
         for (const char* companion : {"._00_", "._w_", "._w_._01_"}) {
             writeText(dir.file(twin + companion), "c");
             if (twin == liveName)
                 kept.push_back(twin + companion);
         }
+        const std::string own = twin + kTwinWorkFolderSuffix;
+        ASSERT_EQ(::mkdir(dir.file(own).c_str(), 0700), 0);
+        writeText(dir.file(own + "/" + twin), "c");
+        if (twin == liveName)
+            kept.push_back(own);
+    }
     writeText(dir.file("out.jpg._00_"), "k");
     writeText(dir.file(".other.saving-1-2.jpg._00_"), "k");
 

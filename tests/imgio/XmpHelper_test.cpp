@@ -86,10 +86,11 @@ struct Folder
 // A stand-in for the helper, a shell script, used until the end of the scope.
 struct StandIn
 {
-    StandIn(const Folder& folder, const std::string& script, unsigned seconds)
+    StandIn(const Folder& folder, const std::string& script, unsigned seconds, unsigned wallSeconds = 0)
     {
         XmpHelperLimits limits;
         limits.seconds = seconds;
+        limits.wallSeconds = wallSeconds;
         limits.program = folder.path + "/" + kXmpHelperName;
         if (!script.empty()) {
             std::ofstream(limits.program) << "#!/bin/sh\n" << script << "\n";
@@ -762,66 +763,134 @@ TEST(XmpHelper, ATiffIsWrittenInPlaceAndAFailedWriteIsUndone)
     EXPECT_EQ(folder.names(), (std::vector<std::string>{".out.saving-1-2.tif", "same"}));
 }
 
-// A photograph has one processor time for the helper: once its read was ended at the limit, its
-// write does not get the whole time again but only a short one for the smaller write. The stand-in ends
-// at its limit at once (as SIGXCPU ends the helper), so nothing here waits for a clock.
-TEST(XmpHelper, AReadOverItsTimeLeavesThePhotographsWriteOnlyAShortTime)
+// A write's helper gets its file in a folder of the write's own beside the output, holding that file
+// alone (a TIFF's as a link, written in place): the folder it may make files in has no other file and
+// no folder of the person's below it. The folder goes with the write.
+TEST(XmpHelper, AWritesHelperWorksInAFolderOfItsOwnThatGoesWithTheWrite)
 {
-    Folder folder;
-    const std::string log = folder.path + "/runs";
-    StandIn helper(folder, "echo \"$6 ${11}\" >> '" + log + "'; kill -XCPU $$", 5);
-    const std::vector<uint8_t> file = tiffWith(kPacket);
-    oru::binary_parse::ByteArrayCursor cursor(file.data(), file.size());
-    oru::imgio::Metadata metadata;
-    ASSERT_TRUE(readMetadataFromByteArray(metadata, cursor, oru::text::FastString()));
-    Folder out;
-    const std::string saved = out.path + "/.out.saving-1-2.tif";
-    std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(metadata.writeToNewFile(oru::text::FastString(saved)));
-    const std::string note = ::testing::internal::GetCapturedStderr();
-    // The processor time each run was given, and what it was for.
-    EXPECT_EQ(readFile(log), "5 read\n1 write\n");
-    EXPECT_EQ(note,
-              "note: " + out.path +
-                  "/out.tif is written without its metadata (XMP and EXIF lost): the XMP helper went over "
-                  "its time (5 s)\n");
+    for (const char* ext : {".jpg", ".tif"}) {
+        SCOPED_TRACE(ext);
+        Folder folder;
+        ASSERT_EQ(::mkdir((folder.path + "/sub").c_str(), 0700), 0);
+        const std::string saved = folder.path + "/.out.saving-1-2" + ext;
+        const std::vector<uint8_t> bare =
+            std::string(ext) == ".jpg" ? oru::imgio::test::encodeJpeg(8, 8, 3) : tiffWith("");
+        std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(bare.data()), bare.size());
+        Folder helperFolder;
+        const std::string seen = helperFolder.path + "/seen";
+        StandIn helper(helperFolder,
+                       "case \"${11}\" in write) { echo \"${12}\"; ls -A \"$(dirname \"${12}\")\"; "
+                       "stat -c %h \"${12}\"; } > '" +
+                           seen + "';; esac\nexec '" + xmpHelperPath() + "' \"$@\"",
+                       60);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(cameraAndManager().writeToNewFile(oru::text::FastString(saved)));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        const std::string base = std::string(".out.saving-1-2") + ext;
+        // The file's name, what its folder holds, and its links: a TIFF's is the saved file itself.
+        EXPECT_EQ(readFile(seen), saved + "._d_/" + base + "\n" + base + "\n" +
+                                      (std::string(ext) == ".tif" ? "2" : "1") + "\n");
+        EXPECT_EQ(valueIn(saved, "dc:title"), "Red kite");
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{base, "sub"}));
+    }
 }
 
-// A helper is ended when it makes no progress, never for the time a busy machine takes to give it
-// the processor: one that takes its processor time slowly, waiting between its bits of work, answers
-// past its seconds; one that is stopped is ended after them; one that computes without end is ended
-// at its processor time (the kernel's limit, and the caller's own for a helper that took none).
-TEST(XmpHelper, AHelperIsEndedWhenItMakesNoProgressNotWhenItIsSlow)
+// A photograph has one processor time for the helper: once its read was ended at the limit or for
+// its lack of progress, its write does not get the whole time again but only a short one for the
+// smaller write, and the note names what ended the read. The stand-in's write ends at its limit at
+// once (as SIGXCPU ends the helper).
+TEST(XmpHelper, AReadEndedAtABoundLeavesThePhotographsWriteOnlyAShortTimeAndItsNoteTheReadsCause)
+{
+    struct Case
+    {
+        const char* what;
+        const char* read;
+        unsigned seconds;
+        const char* runs;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"over its time", "kill -XCPU $$", 5, "5 read\n1 write\n", "the XMP helper went over its time (5 s)"},
+        {"stalled", "kill -STOP $$", 1, "1 read\n1 write\n", "the XMP helper made no progress for 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        const std::string log = folder.path + "/runs";
+        StandIn helper(folder,
+                       "echo \"$6 ${11}\" >> '" + log + "'; case \"${11}\" in read) " + c.read +
+                           ";; *) kill -XCPU $$;; esac",
+                       c.seconds);
+        const std::vector<uint8_t> file = tiffWith(kPacket);
+        oru::binary_parse::ByteArrayCursor cursor(file.data(), file.size());
+        oru::imgio::Metadata metadata;
+        ASSERT_TRUE(readMetadataFromByteArray(metadata, cursor, oru::text::FastString()));
+        Folder out;
+        const std::string saved = out.path + "/.out.saving-1-2.tif";
+        std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(metadata.writeToNewFile(oru::text::FastString(saved)));
+        const std::string note = ::testing::internal::GetCapturedStderr();
+        // The processor time each run was given, and what it was for.
+        EXPECT_EQ(readFile(log), c.runs);
+        EXPECT_EQ(note, "note: " + out.path +
+                            "/out.tif is written without its metadata (XMP and EXIF lost): " + c.why + "\n");
+    }
+}
+
+// A helper is ended when it makes too little progress to finish, never for the time a busy machine
+// takes to give it the processor: one that takes its processor time slowly, waiting between its bits
+// of work, answers past its seconds; one that is stopped is ended after them, and so is one that
+// trickles its answer or its processor time below the floor, a second later; one that computes
+// without end is ended at its processor time (the kernel's limit, and the caller's own for a helper
+// that took none); one that works on without end, slowly, at the photograph's time on the clock.
+TEST(XmpHelper, AHelperIsEndedWhenItMakesTooLittleProgressNotWhenItIsSlow)
 {
     struct Case
     {
         const char* what;
         std::string script;
+        unsigned wallSeconds;
         const char* rating;
+        // The beginning of the reason given.
         const char* leftOut;
     };
+    const std::string work = "j=0; while [ $j -lt 2000 ]; do j=$((j+1)); done; sleep 0.05";
+    std::string trickle;
+    for (unsigned char c : answerWithRating("3"))
+        trickle += "printf '" + printfBytes(std::string(1, char(c))) + "'; sleep 0.5; ";
     const Case cases[] = {
         {"working slowly for longer than its seconds",
-         "cat >/dev/null; i=0; while [ $i -lt 30 ]; do j=0; while [ $j -lt 200 ]; do j=$((j+1)); done; "
-         "sleep 0.05; i=$((i+1)); done; printf '" +
+         "cat >/dev/null; i=0; while [ $i -lt 30 ]; do " + work + "; i=$((i+1)); done; printf '" +
              printfBytes(answerWithRating("3")) + "'",
-         "3", ""},
-        {"stopped", "kill -STOP $$", "4",
+         0, "3", ""},
+        {"stopped", "kill -STOP $$", 0, "4",
          "the XMP packet but its xmp:Rating, as the XMP helper made no progress for 1 s"},
-        {"computing without end", "while :; do :; done", "4",
+        {"trickling its answer", "cat >/dev/null; " + trickle, 0, "4",
+         "the XMP packet but its xmp:Rating, as the XMP helper made too little progress to finish ("},
+        {"trickling its processor time",
+         "cat >/dev/null; while :; do j=0; while [ $j -lt 20 ]; do j=$((j+1)); done; sleep 0.2; done", 0, "4",
+         "the XMP packet but its xmp:Rating, as the XMP helper made too little progress to finish ("},
+        {"computing without end", "while :; do :; done", 0, "4",
          "the XMP packet but its xmp:Rating, as the XMP helper went over its time (1 s)"},
+        {"working slowly without end", "cat >/dev/null; while :; do " + work + "; done", 2, "4",
+         "the XMP packet but its xmp:Rating, as the XMP helper went over the photograph's time on the clock "
+         "(2 s)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Folder folder;
-        StandIn helper(folder, c.script, 1);
+        // The slow one without end has processor and idle time past its time on the clock.
+        StandIn helper(folder, c.script, c.wallSeconds > 0 ? 60 : 1, c.wallSeconds);
         MetaDataParser parser;
         ASSERT_EQ(parser.loadXMPData(kPacket), 0);
         std::string rating;
         parser.value("xmp:Rating", rating);
         EXPECT_EQ(rating, c.rating);
-        EXPECT_EQ(parser.leftOut(), c.leftOut);
+        EXPECT_EQ(parser.leftOut().substr(0, std::strlen(c.leftOut)), c.leftOut) << parser.leftOut();
+        if (*c.leftOut == 0) {
+            EXPECT_EQ(parser.leftOut(), "");
+        }
     }
 }
 

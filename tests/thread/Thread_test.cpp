@@ -12,8 +12,10 @@
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
+#include <signal.h>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace oru::thread;
 
@@ -196,4 +198,46 @@ TEST(Thread, EmptyFunctionAssertsTwiceAndStillRuns)
     }
     EXPECT_EQ(g_threadAssertions.load(), 2);
     oru::setAssertionCallback(nullptr, nullptr);
+}
+
+namespace {
+
+// Exits 0 when `sig`, sent to the process while the main thread blocks it, waits for the main thread
+// though another thread of the program runs, which would take it otherwise.
+[[noreturn]] void sentWhileMainBlocksIt(int sig)
+{
+    ::signal(sig, SIG_DFL);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    Thread t([&]() {
+        started = true;
+        while (!done)
+            ::sched_yield();
+    });
+    while (!started)
+        ::sched_yield();
+    ::pthread_sigmask(SIG_BLOCK, &just, nullptr);
+    ::kill(::getpid(), sig);
+    sigset_t pending;
+    sigemptyset(&pending);
+    const bool waits = ::sigpending(&pending) == 0 && sigismember(&pending, sig) == 1;
+    done = true;
+    t.join();
+    ::_exit(waits ? 0 : 1);
+}
+
+} // namespace
+
+// A thread the program starts leaves SIGINT, SIGTERM, SIGHUP and SIGQUIT to the main thread, where
+// the program's end handles them, never to a thread that the end outruns.
+TEST(ThreadDeathTest, TheEndingSignalsAreLeftToTheMainThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        EXPECT_EXIT(sentWhileMainBlocksIt(sig), ::testing::ExitedWithCode(0), "");
+    }
 }

@@ -45,11 +45,12 @@ const long kAlways[] = {
 #endif
 };
 
-// A write's: the file it merges into and the toolkit's work copies beside it.
+// A write's: the file it merges into and the toolkit's work copies beside it. No call that changes
+// a file's mode or owner (chmod, chown and their kin): the toolkit never needs one, and Landlock
+// does not hold them.
 const long kWriting[] = {
-    __NR_openat,     __NR_pread64,  __NR_pwrite64,   __NR_ftruncate, __NR_fsync,
-    __NR_fdatasync,  __NR_renameat, __NR_unlinkat,   __NR_getcwd,    __NR_readlinkat,
-    __NR_faccessat,  __NR_fchmod,   __NR_getdents64,
+    __NR_openat,     __NR_pread64,  __NR_pwrite64, __NR_ftruncate,  __NR_fsync,     __NR_fdatasync,
+    __NR_renameat,   __NR_unlinkat, __NR_getcwd,   __NR_readlinkat, __NR_faccessat, __NR_getdents64,
 #ifdef __NR_renameat2
     __NR_renameat2,
 #endif
@@ -57,10 +58,14 @@ const long kWriting[] = {
     __NR_faccessat2,
 #endif
 #ifdef __NR_open
-    __NR_open,       __NR_stat,     __NR_lstat,      __NR_rename,    __NR_unlink,
-    __NR_access,     __NR_readlink,
+    __NR_open,       __NR_stat,     __NR_lstat,    __NR_rename,     __NR_unlink,    __NR_access,
+    __NR_readlink,
 #endif
 };
+
+#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
+#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)
+#endif
 
 void allow(std::vector<sock_filter>& program, long call)
 {
@@ -76,9 +81,10 @@ std::string folderOf(const std::string& file)
                                       : file.substr(0, slash);
 }
 
-// Everything that makes, removes, renames or writes a file is refused outside `folder` (and what
-// lies beneath it, the narrowest rule Landlock has for names not made yet); reading is not its
-// concern. True when done, or when this kernel has no Landlock.
+// Everything that makes, removes, renames, writes or truncates a file is refused outside `folder`
+// (and what lies beneath it, the narrowest rule Landlock has for names not made yet); reading is
+// not its concern. Truncating is Landlock's from its version 3: before it, an open for reading
+// with O_TRUNC is not held. True when done, or when this kernel has no Landlock.
 bool writeOnlyIn(const std::string& folder)
 {
 #if defined(SYS_landlock_create_ruleset) && defined(SYS_landlock_add_rule) &&                                \
@@ -95,12 +101,16 @@ bool writeOnlyIn(const std::string& folder)
     // Linking or renaming into another folder, refused everywhere (always so before version 2).
     if (abi >= 2)
         ruleset.handled_access_fs |= LANDLOCK_ACCESS_FS_REFER;
+    if (abi >= 3)
+        ruleset.handled_access_fs |= LANDLOCK_ACCESS_FS_TRUNCATE;
     const int rules = int(::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
     if (rules < 0)
         return false;
     landlock_path_beneath_attr beside{};
     beside.allowed_access =
         LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_REG;
+    if (abi >= 3)
+        beside.allowed_access |= LANDLOCK_ACCESS_FS_TRUNCATE;
     beside.parent_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const bool restricted =
         beside.parent_fd >= 0 &&

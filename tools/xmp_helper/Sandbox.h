@@ -3,9 +3,11 @@
 // What the XMP helper may ask of the kernel once its limits are taken: no new privileges, and a
 // filter of the system calls it needs, all others failing with EPERM. It cannot start a process
 // (the superuser is not held by a zero process limit), open a socket or signal another process;
-// a read opens no file at all. A write may make, rename, remove and write files only in the folder
-// of the file it writes into (the save twin, and the toolkit's temporary files beside it), where
-// the kernel has Landlock; what it may read stays as the filter has it.
+// a read opens no file at all. A write may make, rename, remove, write and truncate files only in
+// the folder of the file it writes into and below it (the callers give it a folder of the write's
+// own, holding the file alone, for the toolkit's temporary files beside it), where the kernel has
+// Landlock (truncating from its version 3), and change no file's mode or owner anywhere; what it
+// may read stays as the filter has it.
 
 #include <string>
 
