@@ -370,7 +370,12 @@ ReadOutcome convertSelection(Atom selection, Atom target, const SelectionExpecta
     // Deleting the INCR notice (done by the read) asks the owner for the pieces; each comes as a new
     // value of the property and is taken by deleting it.
     while (step == SelectionAssembly::Step::More) {
-        if (!nextEvent(d, w, PropertyNotify, deadline, ev)) {
+        // An owner that dies mid-transfer sends no more pieces: the selection going to nobody ends
+        // the read then, not at the deadline.
+        const Clock::time_point slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
+        if (!nextEvent(d, w, PropertyNotify, slice, ev)) {
+            if (Clock::now() < deadline && XGetSelectionOwner(d, selection) != None)
+                continue;
             abandonReadProperty();
             return ReadOutcome::Failed;
         }

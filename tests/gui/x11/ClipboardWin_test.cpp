@@ -806,7 +806,8 @@ TEST_F(ClipboardTest, BrokenTargetListsOfferNothing)
 TEST_F(ClipboardTest, AnOwnerThatDiesMidTransferEndsTheRead)
 {
     ClipboardWin clipboard;
-    pw::setClipboardTimeout(500);
+    // The owner's death ends the read, not the wait, however slowly its pieces come.
+    pw::setClipboardTimeout(20000);
     {
         ScriptedOwner owner(
             [](const ScriptedOwner::Request& r) { return r.targetName == "UTF8_STRING" && putIncr(r); },
@@ -823,7 +824,6 @@ TEST_F(ClipboardTest, AnOwnerThatDiesMidTransferEndsTheRead)
     }
     // The pieces of the abandoned transfer do not leak into the next one, whose pieces must all come
     // within the one wait, under sanitizers on a loaded machine as well.
-    pw::setClipboardTimeout(20000);
     OtherOwner honest({{"UTF8_STRING", "after"}}, true, 2);
     text::FastString s;
     EXPECT_EQ(clipboard.readText(s, 1 << 20), Clipboard::TextRead::Whole);
