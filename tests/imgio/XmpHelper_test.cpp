@@ -205,8 +205,8 @@ TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
     }
 }
 
-// A system that refuses the helper's process (a container's process limit) is asked once more; then
-// the run says it could not start, apart from a missing helper.
+// A system that refuses the helper's process (a container's process limit) is asked again for a
+// while; then the run says it could not start, apart from a missing helper.
 static void refusedProcessesAreTriedAgainThenNamed()
 {
     // A user of no other process, with none allowed; the superuser would not be held by the limit.
@@ -232,7 +232,7 @@ static void refusedProcessesAreTriedAgainThenNamed()
                                std::string(std::strerror(EAGAIN)) + ")");
 }
 
-TEST(XmpHelper, ARefusedProcessIsTriedOnceMoreThenSaidNotToStart)
+TEST(XmpHelper, ARefusedProcessIsTriedAgainThenSaidNotToStart)
 {
     oru::test::runInAFreshProcess(refusedProcessesAreTriedAgainThenNamed);
 }
