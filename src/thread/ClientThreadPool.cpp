@@ -85,8 +85,7 @@ util::SharedPtr<ClientThreadPool>& instanceRef()
 
 } // namespace
 
-ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority)
-    : _threadPriority(threadPriority)
+ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) : _threadPriority(threadPriority)
 {
     size_t kept = SIZE_MAX;
     {
@@ -385,8 +384,7 @@ TaskPtr ClientThreadPool::takeTask(bool oob)
     }
     const HeapEntry& a = _heap.front();
     const HeapEntry& b = _leafHeap.front();
-    return heapLess(a.priority, a.sequence, b.priority, b.sequence) ? takeFromHeap(_leafHeap)
-                                                                    : takeFromHeap(_heap);
+    return heapLess(a.priority, a.sequence, b.priority, b.sequence) ? takeFromHeap(_leafHeap) : takeFromHeap(_heap);
 }
 
 // A worker takes the tasks of its own kind, and those of the other kind when that kind got no
@@ -850,8 +848,7 @@ util::SharedPtr<ClientThreadPool> ClientThreadPool::instance(int32_t workerCount
     std::lock_guard<std::mutex> lock(s_instanceMutex);
     if (!instanceRef()) {
         auto* pool = new ClientThreadPool(workerCount, threadPriority);
-        instanceRef() =
-            util::SharedPtr<ClientThreadPool>(pool, util::Function0<void>([pool] { destroyPool(pool); }));
+        instanceRef() = util::SharedPtr<ClientThreadPool>(pool, util::Function0<void>([pool] { destroyPool(pool); }));
     }
     return instanceRef();
 }

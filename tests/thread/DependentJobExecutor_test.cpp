@@ -2,11 +2,11 @@
 
 #include "support/RefusedThreads.h"
 #include "support/TestLogWriter.h"
-#include "sync/ThreadId.h"
 #include "thread/ClientThreadPool.h"
 #include "thread/FakeJob.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
+#include "sync/ThreadId.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

@@ -134,8 +134,7 @@ TEST(ThreadRoom, ThePoolTakesASmallShareOfTheRoomOfTheUsersLimit)
         SCOPED_TRACE("room " + std::to_string(c.room));
         Seen s;
         const uid_t uid = oru::test::limitedUid(index++);
-        ASSERT_TRUE(
-            lookInChild([&] { return oru::test::becomeLimited(uid, rlim_t(c.room + ownThreads())); }, s));
+        ASSERT_TRUE(lookInChild([&] { return oru::test::becomeLimited(uid, rlim_t(c.room + ownThreads())); }, s));
         // The child is all its user runs.
         EXPECT_EQ(s.room, c.room);
         EXPECT_EQ(std::string(s.limit), "the process limit (ulimit -u) of " + std::to_string(c.room + s.own));
@@ -185,9 +184,7 @@ TEST(ThreadRoom, UnderALimitThePoolAsksForItsFirstWorkerAgain)
 TEST(ThreadRoom, FollowsTheControlGroupsLimit)
 {
     const std::string controller = "/sys/fs/cgroup/pids";
-    struct stat st
-    {
-    };
+    struct stat st{};
     if (::stat(controller.c_str(), &st) != 0 || ::access(controller.c_str(), W_OK) != 0)
         GTEST_SKIP() << "no writable pids controller of cgroup v1 here";
     if (!kForkedChildrenStartThreads)

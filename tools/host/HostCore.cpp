@@ -495,8 +495,7 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     std::fill(_pixels.begin(), _pixels.end(), std::uint8_t(0));
 }
 
-HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options,
-                   Unfilled)
+HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency, const Options& options, Unfilled)
     : _options(options), _width(width), _height(height), _bytes(bytesPerChannel),
       _planes(transparency ? 4 : 3)
 {
@@ -513,10 +512,8 @@ HostCore::HostCore(int width, int height, int bytesPerChannel, bool transparency
     // A photograph's planes are a hundred megabytes or more: in large pages they are faulted in a
     // fraction of the time (where the system offers them on request).
     constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-    const std::uintptr_t from =
-        (reinterpret_cast<std::uintptr_t>(_pixels.data()) + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t to =
-        reinterpret_cast<std::uintptr_t>(_pixels.data() + _pixels.size()) & ~(kLargePage - 1);
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(_pixels.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(_pixels.data() + _pixels.size()) & ~(kLargePage - 1);
     if (to > from)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     _filterRect = Recti(Vec2i(0, 0), Vec2i(width, height));
