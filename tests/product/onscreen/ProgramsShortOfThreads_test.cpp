@@ -240,6 +240,47 @@ TEST_F(ProgramsShortOfThreads, TheScriptRunnerUnderAProcessLimitWorksOrSaysWhy)
     }
 }
 
+// Eight playbacks at once as one user, as a batch (xargs -P 8) runs them: the process limit counts
+// them together, and none of them knows of the others. Under a limit of 96 every one writes; below,
+// each writes or says which limit to raise, and none waits for good (where all eight wait for a
+// thread at once, holding three or more each, the first to give up frees the room of the others).
+TEST_F(ProgramsShortOfThreads, PlaybacksSideBySideUnderOneLimitShareIt)
+{
+    if (!canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    const std::string photo = photographs()[0];
+    constexpr int kSideBySide = 8;
+    struct Case
+    {
+        rlim_t limit;
+        bool allWrite;
+    };
+    int index = 56;
+    for (const Case c : {Case{24, false}, Case{40, false}, Case{96, true}}) {
+        SCOPED_TRACE("8 side by side under ulimit -u " + std::to_string(c.limit));
+        const int user = index++;
+        std::vector<pid_t> pids;
+        std::vector<fs::path> homes;
+        for (int i = 0; i < kSideBySide; ++i) {
+            homes.push_back(folder("side" + std::to_string(user) + "_" + std::to_string(i)));
+            const std::vector<std::string> env = environment(homes.back(), user);
+            pids.push_back(startLimited({ORU_HOST, photo, (homes.back() / "out.jpg").string()}, user, c.limit,
+                                        (homes.back() / "err.txt").string(), env));
+        }
+        int wrote = 0;
+        for (int i = 0; i < kSideBySide; ++i) {
+            const fs::path out = homes[size_t(i)] / "out.jpg";
+            const LimitedResult r = finishLimited(pids[size_t(i)], (homes[size_t(i)] / "err.txt").string(), 300);
+            worksOrSaysWhy(r, out, true, c.limit);
+            wrote += r.status == 0 && fs::exists(out) ? 1 : 0;
+        }
+        RecordProperty("wrote_under_" + std::to_string(c.limit), wrote);
+        if (c.allWrite) {
+            EXPECT_EQ(wrote, kSideBySide);
+        }
+    }
+}
+
 // The editor inside the host program: Return (OK) pressed on its window until it ends; under a
 // limit it either writes the photograph or says why before it shows a window it could not paint.
 TEST_F(ProgramsShortOfThreads, TheEditorUnderAProcessLimitWorksOrSaysWhy)
