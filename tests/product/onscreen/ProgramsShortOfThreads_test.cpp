@@ -1,6 +1,6 @@
 // The programs where threads are scarce. On a pool the system refused workers (1, 2 and 4, and
-// no out-of-band worker at the start) the script runner converts photograph after photograph
-// without waiting for good. Under a process limit (ulimit -u) every program either works on what
+// no out-of-band worker at the start; or no ordinary worker, only out-of-band ones) the script
+// runner converts photograph after photograph without waiting for good. Under a process limit (ulimit -u) every program either works on what
 // it got, its output holding the photograph's metadata, or ends within seconds with exit 1 and
 // words that name the limit; none waits for good, and none passes an output without its metadata
 // for a success. Each limited program runs as a user of its own (support/LimitedRun.h).
@@ -144,7 +144,8 @@ constexpr rlim_t kWorksFrom = 24;
 TEST_F(ProgramsShortOfThreads, TheScriptRunnerOnAShortPoolConvertsEveryPhotograph)
 {
     const std::vector<std::string> photos = photographs();
-    for (const char* seam : {"1,2:product", "2,2:product", "5,2:product"}) {
+    // "0,1": the first worker refused, the out-of-band ones granted.
+    for (const char* seam : {"0,1:product", "1,2:product", "2,2:product", "5,2:product"}) {
         for (int run = 0; run < 3; ++run) {
             SCOPED_TRACE(std::string(seam) + ", run " + std::to_string(run));
             const fs::path home = folder("short" + std::to_string(runs++));
