@@ -183,13 +183,16 @@ Started start(const std::string& program, char* const argv[])
     return helper;
 }
 
-// A system that refuses the process now may have room for it a moment later: once more then.
+// A system that refuses the process now may have room for it a moment later (another program of
+// the user ends a thread): asked again after pauses that grow, within a bound of about 4 s.
 Started startHelper(const std::string& program, char* const argv[], bool& retried)
 {
     Started helper = start(program, argv);
     retried = false;
-    if (helper.error == EAGAIN) {
-        const timespec pause{0, 50 * 1000 * 1000};
+    long pauseMs = 20;
+    for (long waited = 0; helper.error == EAGAIN && waited < 4000;
+         waited += pauseMs, pauseMs = std::min(pauseMs * 2, 500L)) {
+        const timespec pause{pauseMs / 1000, (pauseMs % 1000) * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
         helper = start(program, argv);
         retried = true;

@@ -7,6 +7,7 @@
 #include "thread/ThreadRoom.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -46,6 +47,10 @@ bool heapLess(int32_t pa, uint64_t sa, int32_t pb, uint64_t sb)
 }
 
 constexpr int kOobBaseWorkers = 3;
+// Under a process limit a pool takes this part of the room it sees.
+constexpr int kRoomShare = 24;
+// How long a pool waits for its first thread under a process limit.
+constexpr std::chrono::milliseconds kFirstWorkerPatience{8000};
 
 // The pool whose worker or timer this thread is, if any.
 thread_local const ClientThreadPool* t_ownPool = nullptr;
@@ -89,15 +94,17 @@ ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) 
         if (n < 1) {
             n = std::max(processorCount(), 2);
         }
-        // A process limit's room is shared: the pool takes a third of it, so that the program's
-        // other threads, the GL driver's and the helper processes find theirs.
+        // A process limit's room is shared with the program's other threads (the GL driver's, its
+        // second pool's), its helper processes, and with the other programs of the user, which
+        // may all start together (a batch: xargs -P 8): the pool takes a small share of it, two
+        // thirds of it ordinary workers, and other tasks ask for out-of-band workers as they come.
         int32_t ordinary = n;
         int oob = kOobBaseWorkers;
         const int room = threadRoom();
         if (room != kNoLimit) {
-            const int share = std::max(1, room / 3);
-            oob = std::min(kOobBaseWorkers, share - 1);
-            ordinary = std::min(n, std::max(1, share - oob));
+            const int share = std::max(1, room / kRoomShare);
+            ordinary = std::min(n, std::max(1, share * 2 / 3));
+            oob = std::min(kOobBaseWorkers, share - ordinary);
             if (ordinary < n || oob < kOobBaseWorkers) {
                 noteRefusalLocked(threadRoomLimit() + " leaves room for " + std::to_string(room) +
                                   " threads: " + std::to_string(ordinary) + " of " + std::to_string(n) +
@@ -106,10 +113,15 @@ ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) 
             }
         }
         _workers.reserve(static_cast<size_t>(ordinary));
-        // A refused thread is refused again at once (a process limit): stop asking.
+        // A refused thread is refused again at once (a process limit): stop asking. Only the
+        // first, without which the pool could run nothing, is asked for again a while.
         std::string error;
         for (int32_t i = 0; i < ordinary && error.empty(); ++i) {
-            startWorker(false, &error);
+            if (i == 0) {
+                startFirstWorker(&error);
+            } else {
+                startWorker(false, &error);
+            }
         }
         std::string oobError;
         for (int i = 0; i < oob && oobError.empty(); ++i) {
@@ -152,6 +164,32 @@ void ClientThreadPool::giveBackWorkers(size_t kept)
     for (auto& worker : ended) {
         worker->join();
     }
+}
+
+// Under a process limit the room is held by the user's other threads and processes, which end
+// theirs all the time (another program of a batch, its threads of a moment): a refused first
+// worker is asked for again after a pause that grows, until it starts or the bound has passed.
+// Without a limit in sight the refusal is not one that passes (memory): the pool goes on at once.
+bool ClientThreadPool::startFirstWorker(std::string* error)
+{
+    if (startWorker(false, error)) {
+        return true;
+    }
+    if (threadRoom() == kNoLimit) {
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + kFirstWorkerPatience;
+    int pause = 10;
+    while (std::chrono::steady_clock::now() < until) {
+        // Nothing else waits for the pool's lock yet: no thread of it exists.
+        sleepMilliseconds(pause);
+        pause = std::min(pause * 2, 250);
+        error->clear();
+        if (startWorker(false, error)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ClientThreadPool::startWorker(bool oob, std::string* error)

@@ -30,9 +30,11 @@ struct TaskEvent
 // among equals); out-of-band tasks (Task::OOB) run at once on out-of-band workers, which grow
 // so that such a task never waits; a timer thread starts delayed tasks.
 //
-// Under a process limit the pool takes no more than a share of the room the limit leaves, and when
-// the system refuses it a thread all the same it gives a third of those it got back: the program's
-// other threads, the libraries' and the XMP helper's process must still start. Short of threads,
+// Under a process limit the pool takes no more than a small share of the room the limit leaves
+// (other programs of the user may start beside it), waits a while for its first thread when the
+// system refuses it, and when the system refuses it a later thread it gives a third of those it
+// got back: the program's other threads, the libraries' and the XMP helper's process must still
+// start. Short of threads,
 // a kind of worker that got no thread leaves its tasks to the other kind, and a thread that waits
 // for the pool's work runs queued leaf tasks (Task::markLeaf) in between: never a task that may
 // wait itself, which could wait for this very thread. A task runs on the thread that waits for it
@@ -102,6 +104,7 @@ private:
     void workerBody(bool oob, size_t slot);
     void timerBody();
     bool startWorker(bool oob, std::string* error);
+    bool startFirstWorker(std::string* error);
     void giveBackWorkers(size_t kept);
     void noteRefusalLocked(const std::string& what);
     void sayRefusal();

@@ -7,6 +7,7 @@
 #include "thread/ThreadPool.h"
 #include "util/SharedPtrRegistry.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -73,7 +74,8 @@ void DependentJobExecutor::execute(const util::SharedPtr<JobScoreFunction>& scor
     }
     // A job counts as in flight until this loop has collected it: with one spare job per worker a
     // worker that finishes finds the next one queued while the loop is still busy with the last.
-    const size_t inFlightLimit = size_t(defaultThreadPoolThreadCount()) * 2;
+    // A pool without any thread still gets work: this thread runs it while it waits.
+    const size_t inFlightLimit = size_t(std::max<int32_t>(1, defaultThreadPoolThreadCount())) * 2;
 
     try {
         std::vector<ScoredJob> deferred;

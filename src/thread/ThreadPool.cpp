@@ -69,7 +69,9 @@ util::SharedPtr<IThreadPool> defaultThreadPool(int32_t workerCount, int32_t thre
     if (!threadPoolConf()) {
         auto conf = std::make_unique<ThreadPoolConf>();
         util::SharedPtr<ClientThreadPool> pool = ClientThreadPool::instance(workerCount, threadPriority);
-        conf->workerCount = pool->workerCount();
+        // A pool the system refused every ordinary worker runs ordinary tasks on its out-of-band
+        // ones: those are the threads the pool's users size their work by.
+        conf->workerCount = pool->workerCount() > 0 ? pool->workerCount() : pool->oobWorkerCount();
         conf->pool = pool;
         conf->owned = true;
         threadPoolConf() = std::move(conf);

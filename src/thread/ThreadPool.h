@@ -32,7 +32,9 @@ bool helpDefaultThreadPool(const TaskPtr& awaited = TaskPtr());
 // What a helping wait on the thread `threadId` serves first: the main-thread caller gives its
 // posted calls for the main thread. An empty duty clears it.
 void setWaitDuty(uint32_t threadId, const util::Function0<void>& duty);
-// Ordinary workers of the default pool (asserts when there is none).
+// Threads of the default pool that run ordinary tasks: its ordinary workers, or its out-of-band
+// workers when the system refused it every ordinary one; 0 when it got no thread at all, where
+// the threads that wait for its work run it (asserts when there is no default pool).
 int32_t defaultThreadPoolThreadCount();
 
 } // namespace oru::thread

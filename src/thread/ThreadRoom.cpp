@@ -144,6 +144,14 @@ int threadRoom()
     return measure().room;
 }
 
+int passingThreads(int wanted)
+{
+    if (wanted <= 0)
+        return 0;
+    const int room = threadRoom();
+    return room == kNoLimit ? wanted : std::min(wanted, room / 24);
+}
+
 std::string threadRoomLimit()
 {
     return measure().limit;

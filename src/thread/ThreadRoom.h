@@ -13,6 +13,12 @@ namespace oru::thread {
 inline constexpr int kNoLimit = INT_MAX;
 int threadRoom();
 
+// How many of `wanted` threads of a moment to start: helpers that a caller can do without, since
+// their work then runs on the caller. All of them without a limit; under one, a small share of the
+// room (a twenty-fourth, as a pool takes), so that other programs of the user started beside this
+// one, and this program's pools and helper processes, find the room they cannot do without.
+int passingThreads(int wanted);
+
 // Which limit gave threadRoom's answer, for a message: "the process limit (ulimit -u) of 24" or
 // "the control group's limit (pids.max) of 64"; empty when nothing limits.
 std::string threadRoomLimit();

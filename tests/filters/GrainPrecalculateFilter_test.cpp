@@ -80,6 +80,7 @@ struct ExpectedGrain
 
 TEST(GrainPrecalculateFilter, KeepsTheColourAndPutsTheTableGrainInTheFourthChannel)
 {
+    onTheCpu();
     auto img = randomImage<std::uint8_t, 4>(70, 50, 21);
     img.at(3, 4)[0] = img.at(3, 4)[1] = img.at(3, 4)[2] = 0;   // black: row 0
     img.at(5, 6)[0] = img.at(5, 6)[1] = img.at(5, 6)[2] = 255; // white: row 511
@@ -104,6 +105,7 @@ TEST(GrainPrecalculateFilter, KeepsTheColourAndPutsTheTableGrainInTheFourthChann
 
 TEST(GrainPrecalculateFilter, FormatsGainAnAlphaAndFloatsStayUnclamped)
 {
+    onTheCpu();
     // Three channels gain the grain channel; single channels count as grey.
     const auto rgb = randomImage<std::uint16_t, 3>(20, 10, 2);
     const auto a = run<GrainPrecalculateFilter>(tiledImage<PfRGB16>(rgb, 16), 300, 20);
@@ -132,6 +134,7 @@ TEST(GrainPrecalculateFilter, FormatsGainAnAlphaAndFloatsStayUnclamped)
 
 TEST(GrainPrecalculateFilter, SameGrainForEveryTilingAndNoneWithoutAnOriginalWidth)
 {
+    onTheCpu();
     TileSizeGuard guard;
     const auto img = randomImage<std::uint16_t, 4>(90, 70, 5);
     ImageSource::setCpuTileSize(Vec2i(16, 16));
@@ -148,6 +151,7 @@ TEST(GrainPrecalculateFilter, SameGrainForEveryTilingAndNoneWithoutAnOriginalWid
 
 TEST(GrainPrecalculateFilter, APyramidGetsOneTableForEachLevelAndStaysAPyramid)
 {
+    onTheCpu();
     // 20 x 10 halves to 10 x 5, 5 x 3, 3 x 2, 2 x 1 and 1 x 1.
     const Vec2i sizes[] = {{20, 10}, {10, 5}, {5, 3}, {3, 2}, {2, 1}, {1, 1}};
     std::vector<PlainImage<std::uint8_t, 4>> pixels;

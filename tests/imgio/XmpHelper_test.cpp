@@ -206,8 +206,8 @@ TEST(XmpHelper, TheAnswerEndsAtItsEndAndNothingTheHelperStartedOutlivesIt)
     }
 }
 
-// A system that refuses the helper's process (a container's process limit) is asked once more; then
-// the run says it could not start, apart from a missing helper.
+// A system that refuses the helper's process (a container's process limit) is asked again for a
+// while; then the run says it could not start, apart from a missing helper.
 static void refusedProcessesAreTriedAgainThenNamed()
 {
     // A user of no other process, with none allowed; the superuser would not be held by the limit.
@@ -235,7 +235,7 @@ static void refusedProcessesAreTriedAgainThenNamed()
                                "); is the process limit (ulimit -u) of 0 too low? raise it");
 }
 
-TEST(XmpHelper, ARefusedProcessIsTriedOnceMoreThenSaidNotToStart)
+TEST(XmpHelper, ARefusedProcessIsTriedAgainThenSaidNotToStart)
 {
     oru::test::runInAFreshProcess(refusedProcessesAreTriedAgainThenNamed);
 }

@@ -75,10 +75,10 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
 
 namespace oru::test {
 
-RefusedThreads::RefusedThreads(int granted, Kind kind)
+RefusedThreads::RefusedThreads(int granted, Kind kind, int refusals)
 {
     g_refused = 0;
-    g_refusing = -1;
+    g_refusing = refusals < 0 ? -1 : refusals;
     g_productOnly = kind == Kind::ProductThreads;
     g_left = granted;
 }

@@ -27,7 +27,9 @@ public:
         ProductThreads,
     };
 
-    explicit RefusedThreads(int granted, Kind kind = Kind::AllThreads);
+    // `refusals` >= 0: that many are refused, then every one is granted again, as when another
+    // process of the user ends its threads; -1: refused for as long as the scope lasts.
+    explicit RefusedThreads(int granted, Kind kind = Kind::AllThreads, int refusals = -1);
     ~RefusedThreads();
     RefusedThreads(const RefusedThreads&) = delete;
     RefusedThreads& operator=(const RefusedThreads&) = delete;

@@ -20,8 +20,7 @@ class ShortDefaultPool
 public:
     explicit ShortDefaultPool(int workers)
     {
-        thread::releaseDefaultJobDispatcher();
-        thread::releaseDefaultThreadPool();
+        releaseAll();
         // At its refusal the pool gives a third of what it got back, keeping one.
         int granted = workers;
         while (granted - std::min(granted / 3, granted - 1) < workers)
@@ -35,8 +34,7 @@ public:
     {
         _refused.reset();
         pool = util::SharedPtr<thread::ClientThreadPool>();
-        thread::releaseDefaultJobDispatcher();
-        thread::releaseDefaultThreadPool();
+        releaseAll();
     }
     ShortDefaultPool(const ShortDefaultPool&) = delete;
     ShortDefaultPool& operator=(const ShortDefaultPool&) = delete;
@@ -45,6 +43,15 @@ public:
     util::SharedPtr<thread::ClientThreadPool> pool;
 
 private:
+    // The process-wide client pool goes too: made by a call that asked it for itself (not through
+    // the default pool), an earlier test's full pool would be the one this scope gets.
+    static void releaseAll()
+    {
+        thread::releaseDefaultJobDispatcher();
+        thread::releaseDefaultThreadPool();
+        thread::ClientThreadPool::releaseInstance();
+    }
+
     std::optional<RefusedThreads> _refused;
 };
 

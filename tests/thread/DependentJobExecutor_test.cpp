@@ -1,6 +1,8 @@
 #include "thread/DependentJobExecutor.h"
 
+#include "support/RefusedThreads.h"
 #include "support/TestLogWriter.h"
+#include "thread/ClientThreadPool.h"
 #include "thread/FakeJob.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -411,4 +414,55 @@ TEST_F(DependentJobExecutorTest, LargeMixedGraphRunsEveryJobOnceAfterItsDependen
     }
     expectCounts(executor, all.size(), all.size(), 0);
     EXPECT_TRUE(executor.isFinished());
+}
+
+// A default pool the system refused its first ordinary worker but granted its out-of-band ones:
+// the executor hands its jobs out all the same, and they run, instead of its loop turning for good
+// with nothing in flight.
+TEST(DependentJobExecutorShortPool, APoolWithOnlyOutOfBandWorkersRunsEveryJob)
+{
+    const auto freshDefaults = [] {
+        releaseDefaultJobDispatcher();
+        releaseDefaultThreadPool();
+        ClientThreadPool::releaseInstance();
+    };
+    freshDefaults();
+    {
+        oru::test::RefusedThreads refused(0, oru::test::RefusedThreads::Kind::ProductThreads, 1);
+        defaultThreadPool(4, 0);
+        ASSERT_EQ(refused.refused(), 1);
+    }
+    const util::SharedPtr<ClientThreadPool> pool = ClientThreadPool::instance();
+    ASSERT_EQ(pool->workerCount(), 0);
+    ASSERT_EQ(pool->oobWorkerCount(), 3);
+    EXPECT_EQ(defaultThreadPoolThreadCount(), 3);
+
+    std::vector<FakeJobPtr> all;
+    for (int i = 0; i < 24; ++i) {
+        all.push_back(makeJob(i));
+        if (i >= 8)
+            dependsOn(all.back(), all[size_t(i - 8)]);
+    }
+    DependentJobExecutor executor;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread runner([&] {
+        JobSet jobs(all.begin(), all.end());
+        executor.execute(dfs(), jobs, nullptr);
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        ended.notify_all();
+    });
+    {
+        // A loop that never hands a job out only ends when cancelled.
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::seconds(120), [&] { return done; }))
+            executor.cancel();
+    }
+    runner.join();
+    EXPECT_TRUE(executor.isFinished());
+    for (const FakeJobPtr& job : all)
+        EXPECT_EQ(job->runs, 1);
+    freshDefaults();
 }

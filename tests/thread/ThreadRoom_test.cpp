@@ -1,6 +1,7 @@
 #include "thread/ThreadRoom.h"
 
 #include "support/LimitedRun.h"
+#include "support/RefusedThreads.h"
 #include "thread/ClientThreadPool.h"
 #include "thread/Task.h"
 
@@ -87,7 +88,8 @@ constexpr bool kForkedChildrenStartThreads = true;
 #endif
 
 // Runs look() in a child that `enter` puts under its limit; false when that could not be done.
-template <class Enter> bool lookInChild(Enter enter, Seen& seen)
+template <class Enter, class Look = Seen (*)()>
+bool lookInChild(Enter enter, Seen& seen, Look lookThere = look)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -97,7 +99,7 @@ template <class Enter> bool lookInChild(Enter enter, Seen& seen)
         ::close(pipeEnds[0]);
         if (!enter())
             ::_exit(125);
-        const Seen s = look();
+        const Seen s = lookThere();
         const bool written = ::write(pipeEnds[1], &s, sizeof s) == ssize_t(sizeof s);
         // The detached threads and the pool go with the process.
         ::_exit(written ? 0 : 1);
@@ -113,9 +115,10 @@ template <class Enter> bool lookInChild(Enter enter, Seen& seen)
 
 } // namespace
 
-// The pool takes a third of the room the user's process limit leaves, out-of-band workers before
-// the last ordinary ones, and the rest of the room stays free for the program's other threads.
-TEST(ThreadRoom, ThePoolTakesAThirdOfTheRoomOfTheUsersLimit)
+// The pool takes a small share of the room the user's process limit leaves (other programs of the
+// user may start beside it), two thirds of it ordinary workers, and the rest of the room stays
+// free for the program's other threads.
+TEST(ThreadRoom, ThePoolTakesASmallShareOfTheRoomOfTheUsersLimit)
 {
     if (!oru::test::canRunLimited())
         GTEST_SKIP() << "a user of its own needs root";
@@ -127,7 +130,7 @@ TEST(ThreadRoom, ThePoolTakesAThirdOfTheRoomOfTheUsersLimit)
         int room, workers, oob;
     };
     int index = 0;
-    for (const Case c : {Case{3, 1, 0}, Case{9, 1, 2}, Case{21, 4, 3}, Case{99, 8, 3}}) {
+    for (const Case c : {Case{3, 1, 0}, Case{48, 1, 1}, Case{99, 2, 2}, Case{240, 6, 3}, Case{400, 8, 3}}) {
         SCOPED_TRACE("room " + std::to_string(c.room));
         Seen s;
         const uid_t uid = oru::test::limitedUid(index++);
@@ -146,6 +149,35 @@ TEST(ThreadRoom, ThePoolTakesAThirdOfTheRoomOfTheUsersLimit)
             EXPECT_NE(std::string(s.refusal).find("ulimit -u"), std::string::npos) << s.refusal;
         }
     }
+}
+
+// Under a limit a refused first worker is asked for again (another program of the user may end a
+// thread the next moment): here the system refuses it twice and then grants threads again. The
+// pool has its workers, and says nothing of a refusal it got over.
+TEST(ThreadRoom, UnderALimitThePoolAsksForItsFirstWorkerAgain)
+{
+    if (!oru::test::canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    if (!kForkedChildrenStartThreads)
+        GTEST_SKIP() << "a forked child starts no thread under ThreadSanitizer";
+    Seen s;
+    const uid_t uid = oru::test::limitedUid(40);
+    ASSERT_TRUE(lookInChild(
+        [&] { return oru::test::becomeLimited(uid, rlim_t(240 + ownThreads())); }, s,
+        [] {
+            Seen seen;
+            oru::test::RefusedThreads refused(0, oru::test::RefusedThreads::Kind::ProductThreads, 2);
+            ClientThreadPool pool(8, 0);
+            seen.ran = refused.refused();
+            seen.workers = pool.workerCount();
+            seen.oob = pool.oobWorkerCount();
+            std::snprintf(seen.refusal, sizeof seen.refusal, "%s", pool.refusal().c_str());
+            return seen;
+        }));
+    EXPECT_EQ(s.ran, 2);
+    EXPECT_EQ(s.workers, 6);
+    EXPECT_EQ(s.oob, 3);
+    EXPECT_EQ(std::string(s.refusal).find("refused"), std::string::npos) << s.refusal;
 }
 
 // A container's limit is its control group's pids.max, which counts threads too, root's as well.
@@ -173,7 +205,7 @@ TEST(ThreadRoom, FollowsTheControlGroupsLimit)
     ASSERT_TRUE(seen);
     EXPECT_EQ(s.room, 30 - s.own);
     EXPECT_EQ(std::string(s.limit), "the control group's limit (pids.max) of 30");
-    EXPECT_EQ(s.workers + s.oob, s.room / 3);
+    EXPECT_EQ(s.workers + s.oob, std::max(1, s.room / 24));
     EXPECT_EQ(s.ran, 1);
     EXPECT_EQ(s.startedAfter, s.room - s.poolThreads);
 }

@@ -957,11 +957,14 @@ void HostCore::runServingHostCalls(const std::function<void()>& job)
     };
     std::thread worker;
     thread::TaskPtr pooled;
+    util::SharedPtr<thread::ClientThreadPool> pool;
     try {
         worker = std::thread(body);
     } catch (const std::system_error& e) {
-        // A process limit near its end: the job borrows a worker of the pool, which has some.
-        const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
+        // A process limit near its end: the job borrows a worker of the default pool, which has
+        // some (made here as the default one, so that its release ends it).
+        thread::defaultThreadPool();
+        pool = thread::ClientThreadPool::instance();
         if (pool->workerCount() + pool->oobWorkerCount() == 0) {
             posted.disconnect();
             throw std::runtime_error(std::string("the system refused a thread (") + e.what() +
@@ -969,7 +972,8 @@ void HostCore::runServingHostCalls(const std::function<void()>& job)
         }
         pooled = pool->submit(util::Function0<void>(body), thread::Task::OOB);
     }
-    const bool shortOfThreads = !thread::ClientThreadPool::instance()->refusal().empty();
+    // Asked without making a pool: one made here would outlive the default pool's release.
+    const bool shortOfThreads = thread::defaultThreadPoolIsShort();
     for (;;) {
         // A pool short of threads may have no worker free for what the job waits for: this thread
         // takes its queued tasks between the calls it serves, and looks again soon.
@@ -990,7 +994,7 @@ void HostCore::runServingHostCalls(const std::function<void()>& job)
         caller.processPendingCalls();
     }
     if (pooled)
-        thread::ClientThreadPool::instance()->wait(pooled, 0);
+        pool->wait(pooled, 0);
     else
         worker.join();
     posted.disconnect();

@@ -27,6 +27,7 @@
 #include "imgio/Metadata.h"
 #include "imgio/PngSaver.h"
 #include "imgio/TiffSaver.h"
+#include "thread/ThreadRoom.h"
 
 namespace oru::hostapp {
 
@@ -97,8 +98,10 @@ void copyIntoDocument(imaging::Image& image, HostCore& host, bool deep, bool alp
             if (!copy(pieces[i]))
                 failed = true;
     };
+    // This thread and helpers; under a process limit only a few (see passingThreads).
     const std::size_t workers =
-        std::min<std::size_t>(pieces.size(), std::max(1u, std::thread::hardware_concurrency()));
+        1 + std::size_t(thread::passingThreads(
+                int(std::min<std::size_t>(pieces.size(), std::max(1u, std::thread::hardware_concurrency())) - 1)));
     std::vector<std::thread> threads;
     try {
         for (std::size_t i = 1; i < workers; ++i)

@@ -90,9 +90,10 @@ void limitDriverThreads()
     const int room = thread::threadRoom();
     if (room == thread::kNoLimit)
         return;
-    // A ninth of the room for each of the two contexts the editor makes; none at all renders on
-    // the calling thread, slower but sound.
-    const int each = std::clamp(room / 9, 0, thread::processorCount());
+    // A small share of the room for each of the two contexts the editor makes, as the pools take
+    // theirs: other programs of the user may start beside this one. None at all renders on the
+    // calling thread, slower but sound.
+    const int each = std::clamp(room / 24, 0, thread::processorCount());
     ::setenv("LP_NUM_THREADS", std::to_string(each).c_str(), 0);
     ORU_LOG(debug::LogInfo, "%* leaves room for %* threads: the software renderer takes %* a context") %
         thread::threadRoomLimit() % room % each;

@@ -1,6 +1,6 @@
 // The programs where threads are scarce. On a pool the system refused workers (1, 2 and 4, and
-// no out-of-band worker at the start) the script runner converts photograph after photograph
-// without waiting for good. Under a process limit (ulimit -u) every program either works on what
+// no out-of-band worker at the start; or no ordinary worker, only out-of-band ones) the script
+// runner converts photograph after photograph without waiting for good. Under a process limit (ulimit -u) every program either works on what
 // it got, its output holding the photograph's metadata, or ends within seconds with exit 1 and
 // words that name the limit; none waits for good, and none passes an output without its metadata
 // for a success. Each limited program runs as a user of its own (support/LimitedRun.h).
@@ -147,7 +147,8 @@ constexpr rlim_t kWorksFrom = 24;
 TEST_F(ProgramsShortOfThreads, TheScriptRunnerOnAShortPoolConvertsEveryPhotograph)
 {
     const std::vector<std::string> photos = photographs();
-    for (const char* seam : {"1,2:product", "2,2:product", "5,2:product"}) {
+    // "0,1": the first worker refused, the out-of-band ones granted.
+    for (const char* seam : {"0,1:product", "1,2:product", "2,2:product", "5,2:product"}) {
         for (int run = 0; run < 3; ++run) {
             SCOPED_TRACE(std::string(seam) + ", run " + std::to_string(run));
             const fs::path home = folder("short" + std::to_string(runs++));
@@ -327,6 +328,47 @@ TEST_F(ProgramsShortOfThreads, TheScriptRunnerNamesTheControlGroupsLimitInEveryF
         }
         EXPECT_EQ(::rmdir(group.c_str()), 0) << std::strerror(errno);
         namesTheLimit(r, out, "the control group's limit (pids.max) of " + std::to_string(max), "ulimit -u");
+    }
+}
+
+// Eight playbacks at once as one user, as a batch (xargs -P 8) runs them: the process limit counts
+// them together, and none of them knows of the others. Under a limit of 96 every one writes; below,
+// each writes or says which limit to raise, and none waits for good (where all eight wait for a
+// thread at once, holding three or more each, the first to give up frees the room of the others).
+TEST_F(ProgramsShortOfThreads, PlaybacksSideBySideUnderOneLimitShareIt)
+{
+    if (!canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    const std::string photo = photographs()[0];
+    constexpr int kSideBySide = 8;
+    struct Case
+    {
+        rlim_t limit;
+        bool allWrite;
+    };
+    int index = 21;
+    for (const Case c : {Case{24, false}, Case{40, false}, Case{96, true}}) {
+        SCOPED_TRACE("8 side by side under ulimit -u " + std::to_string(c.limit));
+        const int user = index++;
+        std::vector<pid_t> pids;
+        std::vector<fs::path> homes;
+        for (int i = 0; i < kSideBySide; ++i) {
+            homes.push_back(folder("side" + std::to_string(user) + "_" + std::to_string(i)));
+            const std::vector<std::string> env = environment(homes.back(), user);
+            pids.push_back(startLimited({ORU_HOST, photo, (homes.back() / "out.jpg").string()}, user, c.limit,
+                                        (homes.back() / "err.txt").string(), env));
+        }
+        int wrote = 0;
+        for (int i = 0; i < kSideBySide; ++i) {
+            const fs::path out = homes[size_t(i)] / "out.jpg";
+            const LimitedResult r = finishLimited(pids[size_t(i)], (homes[size_t(i)] / "err.txt").string(), 300);
+            worksOrSaysWhy(r, out, true, c.limit);
+            wrote += r.status == 0 && fs::exists(out) ? 1 : 0;
+        }
+        RecordProperty("wrote_under_" + std::to_string(c.limit), wrote);
+        if (c.allWrite) {
+            EXPECT_EQ(wrote, kSideBySide);
+        }
     }
 }
 

@@ -133,9 +133,10 @@ std::vector<ImagePyramid::Ptr> scaledTexturePyramids(const Image::Ptr& texture, 
                 throw imgio::ImageIOException("the texture could not be scaled");
         }
     };
-    const std::size_t helpers =
-        std::min<std::size_t>(levels.size() > 0 ? levels.size() - 1 : 0,
-                              std::max<std::size_t>(std::thread::hardware_concurrency(), 2) - 1);
+    // Under a process limit only a few (see passingThreads).
+    const std::size_t helpers = std::size_t(thread::passingThreads(
+        int(std::min<std::size_t>(levels.size() > 0 ? levels.size() - 1 : 0,
+                                  std::max<std::size_t>(std::thread::hardware_concurrency(), 2) - 1))));
     std::vector<std::future<void>> running;
     for (std::size_t h = 0; h < helpers; ++h)
         running.push_back(thread::startAsync(drain));
