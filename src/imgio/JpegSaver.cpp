@@ -265,7 +265,12 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
-        noteCutInExif(target.twinPath(), cutInExif);
+        // The toolkit cuts IPTC texts to its lengths for them without a word: named here.
+        std::vector<ExifCut> cutInIptc;
+        errno = 0;
+        if (!findCutInIptc(target.twinPath(), copy, cutInIptc))
+            throw ImageIOException::notWritten("Jpeg metadata", errno);
+        noteCutInExifAndIptc(target.twinPath(), cutInExif, cutInIptc);
         target.relock();
     }
     if (!target.commit())

@@ -379,10 +379,10 @@ void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut
     std::fprintf(stderr, "%s\n", note.c_str());
 }
 
-void noteCutInExif(const std::string& path, const std::vector<ExifCut>& cuts)
+namespace {
+// "NAME cut to its first N of M bytes, NAME left out and ..."
+std::string cutsInWords(const std::vector<ExifCut>& cuts)
 {
-    if (cuts.empty())
-        return;
     std::string what;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
         const ExifCut& c = cuts[i];
@@ -394,10 +394,27 @@ void noteCutInExif(const std::string& path, const std::vector<ExifCut>& cuts)
                              : " cut to its first " + std::to_string(c.kept) + " of " +
                                    std::to_string(c.bytes) + " bytes");
     }
-    std::fprintf(stderr,
-                 "note: %s is written with %s in its EXIF block, which a JPEG holds in one segment of 64 KB; "
-                 "its XMP keeps %s whole\n",
-                 savedName(path).c_str(), what.c_str(), cuts.size() == 1 ? "it" : "them");
+    return what;
+}
+} // namespace
+
+void noteCutInExifAndIptc(const std::string& path, const std::vector<ExifCut>& cutInExif,
+                          const std::vector<ExifCut>& cutInIptc)
+{
+    if (cutInExif.empty() && cutInIptc.empty())
+        return;
+    std::string what;
+    if (!cutInExif.empty())
+        what = cutsInWords(cutInExif) + " in its EXIF block, which a JPEG holds in one segment of 64 KB";
+    if (!cutInIptc.empty())
+        what += (what.empty() ? "" : ", and with ") + cutsInWords(cutInIptc) +
+                " in its IPTC record, which the XMP toolkit holds to each dataset's length";
+    std::set<std::string> names;
+    for (const auto* cuts : {&cutInExif, &cutInIptc})
+        for (const ExifCut& c : *cuts)
+            names.insert(c.name);
+    std::fprintf(stderr, "note: %s is written with %s; its XMP keeps %s whole\n", savedName(path).c_str(),
+                 what.c_str(), names.size() == 1 ? "it" : "them");
 }
 
 namespace

@@ -117,9 +117,11 @@ void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut
                            const std::set<std::string>& keptWhole = {});
 
 struct ExifCut;
-// Says on standard error which values of the JPEG file at `path` its one EXIF segment holds cut or
-// not at all (fitExifInOneSegment).
-void noteCutInExif(const std::string& path, const std::vector<ExifCut>& cuts);
+// Says on standard error, in one note, which values of the JPEG file at `path` its one EXIF segment
+// holds cut or not at all (fitExifInOneSegment), and which texts of the JPEG or TIFF file's IPTC
+// record the XMP toolkit cut to its lengths for them (findCutInIptc).
+void noteCutInExifAndIptc(const std::string& path, const std::vector<ExifCut>& cutInExif,
+                          const std::vector<ExifCut>& cutInIptc);
 
 bool hasTiffExtension(const FastString& path);
 bool hasJpegExtension(const FastString& path);

@@ -875,6 +875,105 @@ bool fitExifInOneSegment(const std::string& path, std::vector<ExifCut>& cuts)
     return replaceFile(path, file.substr(0, first) + head + kExif + block + file.substr(end));
 }
 
+namespace {
+
+// The IPTC record of a JPEG (among the image resources of its APP13 segments) or a TIFF (its IPTC
+// tag); empty when it has none.
+bool readIptcRecord(const std::string& path, std::string& record)
+{
+    record.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    FileBytes b(fd);
+    std::string start;
+    bool ok = ::fstat(fd, &st) == 0 && b.read(0, 4, start);
+    // A TIFF's pixels are never read: its record is where its directory points.
+    if (ok && start.compare(0, 2, "\xFF\xD8") != 0) {
+        TiffHead head;
+        std::uint64_t at = 0;
+        std::string entry;
+        if (readHead(b, head) && findEntry(b, head.big, head.ifd0, kTagIptc, at, entry)) {
+            const std::uint32_t type = number(entry, 2, 2, head.big);
+            const std::uint64_t count = number(entry, 4, 4, head.big);
+            const std::uint64_t unit = type == 4 ? 4 : type == 1 || type == 7 ? 1 : 0;
+            if (unit == 0 || count * unit > std::uint64_t(st.st_size) ||
+                !entryValue(b, head.big, entry, std::uint32_t(count * unit), record))
+                record.clear();
+        }
+        return ::close(fd) == 0;
+    }
+    ::close(fd);
+    std::string file;
+    if (!ok || !readFile(path, file))
+        return false;
+    // The toolkit writes image resources past 64 KB (thousands of keywords) over several
+    // segments, a resource going on from one into the next.
+    static const std::string kPhotoshop("Photoshop 3.0\0", 14);
+    std::string bytes;
+    for (std::size_t at = 2; at + 4 <= file.size() && static_cast<unsigned char>(file[at]) == 0xFF;) {
+        const unsigned char marker = static_cast<unsigned char>(file[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            break;
+        const std::size_t length = number(file, at + 2, 2, true);
+        if (length < 2 || at + 2 + length > file.size())
+            break;
+        if (marker == 0xED && length - 2 >= kPhotoshop.size() &&
+            file.compare(at + 4, kPhotoshop.size(), kPhotoshop) == 0)
+            bytes.append(file, at + 4 + kPhotoshop.size(), length - 2 - kPhotoshop.size());
+        at += 2 + length;
+    }
+    std::vector<Resource> resources;
+    readResources(bytes, resources);
+    for (const Resource& r : resources)
+        if (r.id == kIptcRecordResource)
+            record += r.data;
+    return true;
+}
+
+} // namespace
+
+bool findCutInIptc(const std::string& path, const Metadata& metadata, std::vector<ExifCut>& cuts)
+{
+    cuts.clear();
+    std::string record;
+    if (!readIptcRecord(path, record))
+        return false;
+    // The record's texts by dataset, in their order.
+    std::map<std::uint16_t, std::vector<std::string>> written;
+    for (std::size_t at = 0; at + 5 <= record.size() && record[at] == 0x1C;) {
+        const std::uint32_t length = number(record, at + 3, 2, true);
+        if (length & 0x8000 || at + 5 + length > record.size())
+            break;
+        written[std::uint16_t(number(record, at + 1, 2, true))].push_back(record.substr(at + 5, length));
+        at += 5 + length;
+    }
+    for (const auto& [key, row] : metadata::iptcTagTable()) {
+        const auto w = written.find(std::uint16_t(key));
+        const metadata::PropertyValue* v = metadata.value(FastString(row.name));
+        if (w == written.end() || !v || v->kind == metadata::ValueKind::Tree)
+            continue;
+        const bool list = v->kind == metadata::ValueKind::List;
+        const std::vector<std::string> items = list ? v->items : std::vector<std::string>{v->text};
+        for (std::size_t i = 0; i < items.size() && i < w->second.size(); ++i) {
+            // The toolkit wrote the text as XMP took it; a shorter start of that is a cut.
+            const std::string& kept = w->second[i];
+            const std::string inXmp = withoutBytesXmpCannotCarry(items[i]);
+            if (kept.size() < inXmp.size() && inXmp.compare(0, kept.size(), kept) == 0)
+                cuts.push_back({list ? row.name + "[" + std::to_string(i + 1) + "]" : row.name,
+                                items[i].size(), kept.size()});
+        }
+    }
+    return true;
+}
+
 std::vector<NativeText> textsXmpCannotCarry(const Metadata& metadata)
 {
     std::map<std::string, std::uint16_t> datasets;

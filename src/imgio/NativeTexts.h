@@ -49,4 +49,10 @@ struct ExifCut
 // left out, each in `cuts`. False when the file could not be read or written.
 bool fitExifInOneSegment(const std::string& path, std::vector<ExifCut>& cuts);
 
+// The XMP toolkit writes a saved file's IPTC datasets from its XMP, each cut to the length the
+// toolkit allows it (a caption to 2,000 bytes). The datasets of the JPEG or TIFF file at `path`
+// that hold less than the text of `metadata` they were written from, by name (a list's item as
+// "NAME[N]"), in `cuts`. False when the file could not be read.
+bool findCutInIptc(const std::string& path, const Metadata& metadata, std::vector<ExifCut>& cuts);
+
 } // namespace oru::imgio

@@ -339,6 +339,12 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
             throw ImageIOException::notWritten("Tiff metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
+        // The toolkit cuts IPTC texts to its lengths for them without a word: named here.
+        std::vector<ExifCut> cutInIptc;
+        errno = 0;
+        if (!findCutInIptc(target.twinPath(), copy, cutInIptc))
+            throw ImageIOException::notWritten("Tiff metadata", errno);
+        noteCutInExifAndIptc(target.twinPath(), {}, cutInIptc);
         target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))

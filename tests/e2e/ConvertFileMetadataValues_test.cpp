@@ -350,13 +350,78 @@ TEST_F(ConvertFileMetadataValues, AJpegsExifBlockFitsOneSegment)
     EXPECT_GT(inExif.size(), 60000u);
     EXPECT_EQ(description.compare(0, inExif.size(), inExif), 0);
     EXPECT_EQ(bytesOf("XMP-dc:Description", written), description);
-    EXPECT_NE(
-        err.find(
-            "note: " + written + " is written with dc:description cut to its first " +
-            std::to_string(inExif.size()) + " of " + std::to_string(description.size()) +
-            " bytes in its EXIF block, which a JPEG holds in one segment of 64 KB; its XMP keeps it whole"),
-        std::string::npos)
+    // The IPTC caption is cut to its own length, named in the same note.
+    const std::string inIptc = bytesOf("IPTC:Caption-Abstract", written);
+    EXPECT_EQ(description.compare(0, inIptc.size(), inIptc), 0);
+    EXPECT_NE(err.find("note: " + written + " is written with dc:description cut to its first " +
+                       std::to_string(inExif.size()) + " of " + std::to_string(description.size()) +
+                       " bytes in its EXIF block, which a JPEG holds in one segment of 64 KB, and with "
+                       "dc:description cut to its first " +
+                       std::to_string(inIptc.size()) + " of " + std::to_string(description.size()) +
+                       " bytes in its IPTC record, which the XMP toolkit holds to each dataset's length; its "
+                       "XMP keeps it whole\n"),
+              std::string::npos)
         << err;
+}
+
+// The XMP toolkit writes IPTC texts cut to its lengths for each dataset (a caption to 2,000 bytes, a
+// headline to 256), once without a word. Each cut is named with what is left of it; XMP keeps the
+// whole text, and a text within its length gets no mention. Thousands of keywords put a JPEG's IPTC
+// record over several segments, the caption in the last.
+TEST_F(ConvertFileMetadataValues, AnIptcTextTheToolkitCutsIsNamed)
+{
+    struct Text
+    {
+        std::string xmp, iptc, name;
+        size_t length;
+    };
+    const Text cut[] = {{"XMP-photoshop:Headline", "IPTC:Headline", "photoshop:Headline", 300},
+                        {"XMP-dc:Description", "IPTC:Caption-Abstract", "dc:description", 3000}};
+    std::vector<std::string> args{"-XMP-photoshop:City=Kyle"};
+    for (int i = 1; i <= 4000; ++i)
+        args.push_back("-XMP-dc:Subject+=keyword number " + std::to_string(i));
+    std::map<std::string, std::string> texts;
+    for (const Text& t : cut) {
+        std::string text;
+        while (text.size() < t.length)
+            text += "Kite over the firth " + std::to_string(text.size()) + ". ";
+        texts[t.name] = text.substr(0, t.length);
+        const std::string holder = file(t.iptc.substr(5) + ".txt");
+        std::ofstream(holder, std::ios::binary) << texts[t.name];
+        args.push_back("-" + t.xmp + "<=" + holder);
+    }
+    const std::string in = input("long.tif", args);
+    for (const char* out : {"out.jpg", "out.tif"}) {
+        SCOPED_TRACE(out);
+        std::string err;
+        const std::string written = convert(in, out, &err);
+        if (std::string(out) == "out.jpg") {
+            const std::string jpeg = e2e::readWholeFile(written);
+            size_t iptcSegments = 0;
+            for (size_t at = 2;
+                 at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF && uint8_t(jpeg[at + 1]) != 0xDA;
+                 at += 2 + (size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3])))
+                iptcSegments += uint8_t(jpeg[at + 1]) == 0xED;
+            EXPECT_GT(iptcSegments, 1u);
+        }
+        std::string named;
+        for (const Text& t : cut) {
+            const std::string inIptc = bytesOf(t.iptc, written);
+            EXPECT_GT(inIptc.size(), 0u) << t.iptc;
+            EXPECT_LT(inIptc.size(), t.length) << t.iptc;
+            EXPECT_EQ(texts[t.name].compare(0, inIptc.size(), inIptc), 0) << t.iptc;
+            EXPECT_EQ(bytesOf(t.xmp, written), texts[t.name]) << t.xmp;
+            named += (named.empty() ? "" : " and ") + t.name + " cut to its first " +
+                     std::to_string(inIptc.size()) + " of " + std::to_string(t.length) + " bytes";
+        }
+        EXPECT_EQ(bytesOf("IPTC:City", written), "Kyle");
+        EXPECT_NE(err.find("note: " + written + " is written with " + named +
+                           " in its IPTC record, which the XMP toolkit holds to each dataset's length; its "
+                           "XMP keeps them whole\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("City"), std::string::npos) << err;
+    }
 }
 
 // A phone's EXIF block damaged in its GPS directory: a latitude of two numbers, and a date stamp
