@@ -63,6 +63,34 @@ std::size_t colours(const Capture& shot, int x0, int y0, int x1, int y1)
     return seen.size();
 }
 
+// The driver polls what the dialog's thread shows it, for 30 s at the most.
+bool waitFor(const std::function<bool()>& condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void pressKey(::Display* input, KeySym k)
+{
+    XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), True, CurrentTime);
+    XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), False, CurrentTime);
+    XSync(input, False);
+}
+
+// The language list of the general page, once it is shown.
+gui::ComboBox* languageCombo(OptionsDialog& dialog)
+{
+    if (dialog.sections().empty())
+        return nullptr;
+    auto* page = dynamic_cast<OptionsDialogGeneralSettingsPage*>(dialog.sections()[0]->page());
+    return page && page->languageShown() ? page->languageItem()->comboBox() : nullptr;
+}
+
 // Each test runs on the bare X server and under a window manager.
 class OptionsDialogOnScreen : public ::testing::Test, public gui::testkit::WindowManagerParam
 {
@@ -269,20 +297,7 @@ TEST_P(OptionsDialogOnScreen, EscapeCancelsAlsoAfterAClickOnTheEditor)
             XGetInputFocus(input, &w, &revert);
             return w;
         };
-        auto waitFor = [](const std::function<bool()>& condition) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (std::chrono::steady_clock::now() < until) {
-                if (condition())
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return false;
-        };
-        auto press = [input](KeySym k) {
-            XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), True, CurrentTime);
-            XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), False, CurrentTime);
-            XSync(input, False);
-        };
+        auto press = [input](KeySym k) { pressKey(input, k); };
         focused = waitFor([&] { return inputFocus() == keys; });
         if (focused) {
             // The editor's corner, clear of the dialog centred on it.
@@ -336,26 +351,8 @@ TEST_P(OptionsDialogOnScreen, ReturnIsOkAfterALanguageIsPicked)
     std::atomic<bool> focused{false}, picked{false}, done{false};
     std::thread driver([&] {
         ::Display* input = XOpenDisplay(nullptr);
-        auto waitFor = [](const std::function<bool()>& condition) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (std::chrono::steady_clock::now() < until) {
-                if (condition())
-                    return true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            return false;
-        };
-        auto press = [input](KeySym k) {
-            XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), True, CurrentTime);
-            XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), False, CurrentTime);
-            XSync(input, False);
-        };
-        auto combo = [&]() -> gui::ComboBox* {
-            if (dialog->sections().empty())
-                return nullptr;
-            auto* page = dynamic_cast<OptionsDialogGeneralSettingsPage*>(dialog->sections()[0]->page());
-            return page && page->languageShown() ? page->languageItem()->comboBox() : nullptr;
-        };
+        auto press = [input](KeySym k) { pressKey(input, k); };
+        auto combo = [&] { return languageCombo(*dialog); };
         focused = waitFor([&] {
             ::Window w = 0;
             int revert = 0;
@@ -454,26 +451,8 @@ TEST_P(OptionsDialogOnScreen, ReturnAndDownInTheOpenLanguageListStayInTheList)
         util::ScopedConnection pickWatch;
         std::thread driver([&] {
             ::Display* input = XOpenDisplay(nullptr);
-            auto waitFor = [](const std::function<bool()>& condition) {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-                while (std::chrono::steady_clock::now() < until) {
-                    if (condition())
-                        return true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-                return false;
-            };
-            auto press = [input](KeySym k) {
-                XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), True, CurrentTime);
-                XTestFakeKeyEvent(input, XKeysymToKeycode(input, k), False, CurrentTime);
-                XSync(input, False);
-            };
-            auto combo = [&]() -> gui::ComboBox* {
-                if (dialog->sections().empty())
-                    return nullptr;
-                auto* page = dynamic_cast<OptionsDialogGeneralSettingsPage*>(dialog->sections()[0]->page());
-                return page && page->languageShown() ? page->languageItem()->comboBox() : nullptr;
-            };
+            auto press = [input](KeySym k) { pressKey(input, k); };
+            auto combo = [&] { return languageCombo(*dialog); };
             auto listOpen = [&] {
                 bool open = false;
                 gui::callOnMainThreadAndWait([&] {
