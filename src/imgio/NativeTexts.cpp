@@ -59,6 +59,27 @@ void putNumber(std::string& b, std::size_t at, std::uint32_t v, int n, bool big)
         b[at + std::size_t(big ? n - 1 - i : i)] = char((v >> (8 * i)) & 0xFF);
 }
 
+// Calls fn(at, marker, length) for each of a JPEG's segments before its scan, `at` at the
+// segment's 0xFF and its payload the length - 2 bytes from at + 4, until fn answers false or the
+// segments end or break off; fill bytes between segments are stepped over.
+template <typename Fn>
+void walkJpegSegments(const std::string& file, Fn&& fn)
+{
+    for (std::size_t at = 2; at + 4 <= file.size() && static_cast<unsigned char>(file[at]) == 0xFF;) {
+        const unsigned char marker = static_cast<unsigned char>(file[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9)
+            return;
+        const std::size_t length = number(file, at + 2, 2, true);
+        if (length < 2 || at + 2 + length > file.size() || !fn(at, marker, length))
+            return;
+        at += 2 + length;
+    }
+}
+
 // The bytes of a TIFF structure: a JPEG's EXIF block in memory, or a TIFF file.
 class TiffBytes
 {
@@ -422,18 +443,11 @@ bool restoreInJpeg(const std::string& path, const std::vector<NativeText>& texts
         return false;
     std::string out = file.substr(0, 2);
     bool changed = false;
-    std::size_t at = 2;
-    while (at + 4 <= file.size() && static_cast<unsigned char>(file[at]) == 0xFF) {
-        const unsigned char marker = static_cast<unsigned char>(file[at + 1]);
-        if (marker == 0xFF) {
-            out += file[at++];
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            break;
-        const std::size_t length = number(file, at + 2, 2, true);
-        if (length < 2 || at + 2 + length > file.size())
-            break;
+    std::size_t copied = 2;
+    walkJpegSegments(file, [&](std::size_t at, unsigned char marker, std::size_t length) {
+        // Fill bytes before the segment go along as they were.
+        out.append(file, copied, at - copied);
+        copied = at + 2 + length;
         std::string payload = file.substr(at + 4, length - 2);
         static const std::string kExif("Exif\0\0", 6), kPhotoshop("Photoshop 3.0\0", 14);
         bool patched = false;
@@ -468,11 +482,11 @@ bool restoreInJpeg(const std::string& path, const std::vector<NativeText>& texts
         } else {
             out.append(file, at, 2 + length);
         }
-        at += 2 + length;
-    }
+        return true;
+    });
     if (!changed)
         return true;
-    out.append(file, at, std::string::npos);
+    out.append(file, copied, std::string::npos);
     return replaceFile(path, out);
 }
 
@@ -832,13 +846,7 @@ bool fitExifInOneSegment(const std::string& path, std::vector<ExifCut>& cuts)
     // of its own.
     std::size_t first = std::string::npos, end = 0;
     std::string tiff;
-    for (std::size_t at = 2; at + 4 <= file.size() && static_cast<unsigned char>(file[at]) == 0xFF;) {
-        const unsigned char marker = static_cast<unsigned char>(file[at + 1]);
-        if (marker == 0xDA || marker == 0xD9)
-            break;
-        const std::size_t length = number(file, at + 2, 2, true);
-        if (length < 2 || at + 2 + length > file.size())
-            break;
+    walkJpegSegments(file, [&](std::size_t at, unsigned char marker, std::size_t length) {
         const std::string payload = file.substr(at + 4, length - 2);
         const bool exif = marker == 0xE1 && payload.compare(0, kExif.size(), kExif) == 0;
         const bool header = payload.size() >= 10 && (payload.compare(6, 4, "II*\0", 4) == 0 ||
@@ -849,11 +857,11 @@ bool fitExifInOneSegment(const std::string& path, std::vector<ExifCut>& cuts)
         } else if (first != std::string::npos && exif && !header) {
             tiff += payload.substr(kExif.size());
         } else if (first != std::string::npos) {
-            break;
+            return false;
         }
-        at += 2 + length;
-        end = at;
-    }
+        end = at + 2 + length;
+        return true;
+    });
     if (first == std::string::npos || tiff.size() + kExif.size() + 2 <= 0xFFFF)
         return true;
     ExifTree tree;
@@ -914,22 +922,12 @@ bool readIptcRecord(const std::string& path, std::string& record)
     // segments, a resource going on from one into the next.
     static const std::string kPhotoshop("Photoshop 3.0\0", 14);
     std::string bytes;
-    for (std::size_t at = 2; at + 4 <= file.size() && static_cast<unsigned char>(file[at]) == 0xFF;) {
-        const unsigned char marker = static_cast<unsigned char>(file[at + 1]);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            break;
-        const std::size_t length = number(file, at + 2, 2, true);
-        if (length < 2 || at + 2 + length > file.size())
-            break;
+    walkJpegSegments(file, [&](std::size_t at, unsigned char marker, std::size_t length) {
         if (marker == 0xED && length - 2 >= kPhotoshop.size() &&
             file.compare(at + 4, kPhotoshop.size(), kPhotoshop) == 0)
             bytes.append(file, at + 4 + kPhotoshop.size(), length - 2 - kPhotoshop.size());
-        at += 2 + length;
-    }
+        return true;
+    });
     std::vector<Resource> resources;
     readResources(bytes, resources);
     for (const Resource& r : resources)
