@@ -64,6 +64,19 @@ protected:
         return in;
     }
 
+    // A gradient JPEG saved as `name` whose EXIF block is the TIFF structure `t`.
+    std::string jpegWithExif(const std::string& name, test::TiffBuilder& t)
+    {
+        test::Bytes block(true);
+        block.text("Exif").zeros(2).append(t.bytes().data());
+        const std::string in = file(name);
+        EXPECT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8)) << name;
+        std::string jpeg = e2e::readWholeFile(in);
+        jpeg.insert(2, oru::test::jpegSegment(0xFFE1, block.data()).str());
+        std::ofstream(in, std::ios::binary) << jpeg;
+        return in;
+    }
+
     std::string packetFile(const std::string& name, const std::string& packet)
     {
         std::ofstream(_dir / name, std::ios::binary) << packet;
@@ -303,13 +316,7 @@ TEST_F(ConvertFileMetadataValues, ABlankUserCommentIsNoLoss)
     comment.insert(comment.end(), 114, ' ');
     comment.insert(comment.end(), 3, 0);
     t.patch(8 + 2 + 12 + 8, t.directory({{37510, 7, uint32_t(comment.size()), comment}}));
-    test::Bytes block(true);
-    block.text("Exif").zeros(2).append(t.bytes().data());
-    const std::string in = file("coolpix.jpg");
-    ASSERT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8));
-    std::string jpeg = e2e::readWholeFile(in);
-    jpeg.insert(2, oru::test::jpegSegment(0xFFE1, block.data()).str());
-    std::ofstream(in, std::ios::binary) << jpeg;
+    const std::string in = jpegWithExif("coolpix.jpg", t);
     for (const char* out : kOutputs) {
         SCOPED_TRACE(out);
         std::string err;
@@ -441,13 +448,7 @@ TEST_F(ConvertFileMetadataValues, ADamagedExifBlockKeepsWholeGroups)
         {29, 2, 8, test::TiffBuilder::ascii("2019:10")},
     });
     t.patch(8 + 2 + 12 + 8, gps);
-    test::Bytes block(true);
-    block.text("Exif").zeros(2).append(t.bytes().data());
-    const std::string in = file("phone.jpg");
-    ASSERT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8));
-    std::string jpeg = e2e::readWholeFile(in);
-    jpeg.insert(2, oru::test::jpegSegment(0xFFE1, block.data()).str());
-    std::ofstream(in, std::ios::binary) << jpeg;
+    const std::string in = jpegWithExif("phone.jpg", t);
 
     for (const char* out : kOutputs) {
         SCOPED_TRACE(out);
