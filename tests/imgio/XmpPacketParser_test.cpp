@@ -417,41 +417,50 @@ TEST_F(XmpPacketParserTest, APacketTheToolkitRefusesIsRepairedOrGivesThePhotogra
 
 namespace {
 
+// A JPEG whose EXIF block holds `exifEntries`, whose IPTC record holds `datasets` (key, text) and
+// whose XMP segment holds `packet`.
+std::vector<uint8_t> jpegOf(const std::vector<oru::test::Entry>& exifEntries,
+                            const std::vector<std::pair<uint8_t, std::string>>& datasets, const std::string& packet)
+{
+    Bytes j(true);
+    j.u16(0xFFD8);
+    TiffBuilder exifTiff(false);
+    exifTiff.directory(exifEntries);
+    Bytes exif(true);
+    exif.text("Exif").zeros(2).append(exifTiff.bytes().data());
+    j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
+    Bytes iptc(true);
+    for (const auto& [key, text] : datasets)
+        iptc.u8s({0x1C, 2, key}).u16(uint32_t(text.size())).text(text);
+    Bytes ps(true);
+    ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc.data());
+    j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+    Bytes xmp(true);
+    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
+    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
+    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
+    return j.data();
+}
+
 // A camera JPEG a photo manager tagged: the camera's placeholder description in EXIF, older IPTC
 // keywords, title and city, then the XMP packet with the photographer's own, several in several
 // languages.
 std::vector<uint8_t> taggedCameraJpeg()
 {
-    Bytes j(true);
-    j.u16(0xFFD8);
-    TiffBuilder exifTiff(false);
-    exifTiff.directory({{270, 2, 23, TiffBuilder::ascii("OLYMPUS DIGITAL CAMERA")},
-                        {271, 2, 8, TiffBuilder::ascii("Gullcam")}});
-    Bytes exif(true);
-    exif.text("Exif").zeros(2).append(exifTiff.bytes().data());
-    j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
-    Bytes iptc(true);
-    auto dataset = [&iptc](uint8_t key, const std::string& text) {
-        iptc.u8s({0x1C, 2, key}).u16(uint32_t(text.size())).text(text);
-    };
+    std::vector<std::pair<uint8_t, std::string>> datasets;
     for (const std::string& keyword : numbered("old", 12))
-        dataset(25, keyword);
-    dataset(5, "Old title");
-    dataset(90, "Oldtown");
-    Bytes ps(true);
-    ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc.data());
-    j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
+        datasets.emplace_back(25, keyword);
+    datasets.emplace_back(5, "Old title");
+    datasets.emplace_back(90, "Oldtown");
     const std::string packet =
         kRdfHead + "<rdf:Description rdf:about=''" + kNamespaces + " xmp:Rating='5' photoshop:City='Kyle'>" +
         alt("dc:title", {{"de", "Rotmilan"}, {"fr", "Milan royal"}, {"x-default", "Red kite"}}) +
         alt("dc:description", {{"x-default", "A kite over the moor"}, {"de", "Ein Milan über dem Moor"}}) +
         alt("dc:rights", {{"x-default", "R. S."}}) + list("dc:subject", "Bag", numbered("kw", 20)) +
         list("dc:creator", "Seq", {"R. S."}) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
-    Bytes xmp(true);
-    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
-    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
-    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
-    return j.data();
+    return jpegOf({{270, 2, 23, TiffBuilder::ascii("OLYMPUS DIGITAL CAMERA")},
+                   {271, 2, 8, TiffBuilder::ascii("Gullcam")}},
+                  datasets, packet);
 }
 
 } // namespace
@@ -487,28 +496,8 @@ namespace {
 // A JPEG with the camera's software in EXIF, an older IPTC city, country and by-line, and `packet`.
 std::vector<uint8_t> jpegOverOlderRecords(const std::string& packet)
 {
-    Bytes j(true);
-    j.u16(0xFFD8);
-    TiffBuilder exifTiff(false);
-    exifTiff.directory({{271, 2, 8, TiffBuilder::ascii("Gullcam")}, {305, 2, 11, TiffBuilder::ascii("Gullcam 1.0")}});
-    Bytes exif(true);
-    exif.text("Exif").zeros(2).append(exifTiff.bytes().data());
-    j.append(oru::test::jpegSegment(0xFFE1, exif.data()).data());
-    Bytes iptc(true);
-    auto dataset = [&iptc](uint8_t key, const std::string& text) {
-        iptc.u8s({0x1C, 2, key}).u16(uint32_t(text.size())).text(text);
-    };
-    dataset(80, "Old Byline");
-    dataset(90, "Bordeaux");
-    dataset(101, "Spain");
-    Bytes ps(true);
-    ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(iptc.size())).append(iptc.data());
-    j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
-    Bytes xmp(true);
-    xmp.text("http://ns.adobe.com/xap/1.0/").u8(0).text(packet);
-    j.append(oru::test::jpegSegment(0xFFE1, xmp.data()).data());
-    j.u16(0xFFDA).u16(2).zeros(16).u16(0xFFD9);
-    return j.data();
+    return jpegOf({{271, 2, 8, TiffBuilder::ascii("Gullcam")}, {305, 2, 11, TiffBuilder::ascii("Gullcam 1.0")}},
+                  {{80, "Old Byline"}, {90, "Bordeaux"}, {101, "Spain"}}, packet);
 }
 
 } // namespace
