@@ -160,6 +160,8 @@ struct WriteAttempt
     bool notStarted = false;
     // Ended from outside: the request is not why.
     bool killed = false;
+    // Ended because the disk did not take the write in the disk's time.
+    bool byDisk = false;
     // The system refused the helper's start (its error): nothing can be carried.
     int refused = 0;
     // The disk or a file size limit refused the write (an errno value): the save fails as a whole,
@@ -260,6 +262,7 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
         ORU_LOG(3, "%*") % note;
     a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
     a.killed = run.result == XmpHelperResult::Killed;
+    a.byDisk = run.byDisk;
     a.refused = run.result == XmpHelperResult::NotStarted ? run.systemError : 0;
     const bool ok = run.answered() && run.answer.status == frames::kOk;
     // A link the toolkit replaced with a file of its own carries the write as a copy does.
@@ -390,7 +393,9 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
             dropped.push_back(name);
     }
     const bool smaller = !dropped.empty() || left <= std::chrono::milliseconds(0);
-    if (!first.notStarted && !triedAgain && smaller && !kept.empty()) {
+    // A disk that did not take the write in its time would hold the smaller write, which rewrites
+    // the same file there, as long again.
+    if (!first.notStarted && !first.byDisk && !triedAgain && smaller && !kept.empty()) {
         std::string second(frames::kHead);
         PropertyCuts secondCuts;
         DroppedBytes secondDropped;

@@ -1,5 +1,6 @@
 #include "metadata/XmpHelper.h"
 
+#include "metadata/XmpHelperActivity.h"
 #include "thread/LimitAdvice.h"
 
 #include <algorithm>
@@ -50,6 +51,12 @@ std::string folderOf(const std::string& file)
 {
     const std::size_t slash = file.rfind('/');
     return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+}
+
+// A time to a tenth of a second.
+std::chrono::milliseconds roundedTenths(std::chrono::nanoseconds time)
+{
+    return std::chrono::milliseconds((time.count() + 50'000'000) / 100'000'000 * 100);
 }
 
 // "10 s", "2.5 s".
@@ -264,6 +271,13 @@ std::chrono::milliseconds xmpHelperWallTime(const XmpHelperLimits& limits)
                                     : std::uint64_t(limits.seconds) * kWallPerProcessorSecond);
 }
 
+std::chrono::milliseconds xmpHelperDiskTime(const XmpHelperLimits& limits, std::uint64_t fileBytes)
+{
+    const std::uint64_t seconds =
+        (2 * fileBytes + kXmpHelperDiskFloorBytesPerSecond - 1) / kXmpHelperDiskFloorBytesPerSecond;
+    return std::max<std::chrono::milliseconds>(xmpHelperWallTime(limits), std::chrono::seconds(seconds));
+}
+
 XmpHelperTime wholeXmpHelperTime()
 {
     const XmpHelperLimits limits = xmpHelperLimits();
@@ -361,7 +375,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     }
     const bool writes = verb == protocol::kVerbWrite;
     // A read grows no file; a write grows its own by a packet at most.
-    std::uint64_t fileSize = 0;
+    std::uint64_t fileSize = 0, fileBytes = 0;
     if (writes) {
         struct stat st
         {
@@ -371,8 +385,10 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
             run.failure = "the XMP helper could not be started (" + file + ": " + std::strerror(errno) + ")";
             return run;
         }
-        fileSize = std::uint64_t(st.st_size) + protocol::kWriteGrowthBytes;
+        fileBytes = std::uint64_t(st.st_size);
+        fileSize = fileBytes + protocol::kWriteGrowthBytes;
     }
+    const milliseconds diskTime = xmpHelperDiskTime(limits, fileBytes + request.size());
 
     // Everything the child needs is made before the spawn.
     const int64_t cpu = std::max<int64_t>(1, (time.processor.count() + 999) / 1000);
@@ -413,8 +429,10 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     const int fd = helper.socket;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 
-    // Progress is processor time used and bytes moved. The helper's clock is read while it is ours
-    // to read: until its reap, its number names no other process.
+    // Progress is processor time used, bytes moved, and time waited for the disk. The helper's clock
+    // and what /proc shows of it are read while they are ours to read: until its reap, its number
+    // names no other process.
+    XmpHelperActivity activity(helper.pid);
     clockid_t clock{};
     const bool clocked = ::clock_getcpuclockid(helper.pid, &clock) == 0;
     std::chrono::nanoseconds used{0};
@@ -430,45 +448,75 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     };
     // Looked at often enough that a helper that stops is ended close to its idle time after.
     const milliseconds look = std::clamp(time.idle / 10, milliseconds(10), milliseconds(500));
-    // Ended past its time on the clock, whatever progress it makes.
-    const auto wallEnd = began + wallLeft;
+    // Bytes of its request and answer; what it read and wrote itself, which counts them too, when the
+    // kernel shows more.
+    std::uint64_t moved = 0, ioBytes = 0;
+    auto allMoved = [&] { return std::max(moved, ioBytes); };
+    // The time it waited for its disk: each look that finds it waiting counts the time since the one
+    // before.
+    std::chrono::nanoseconds diskWaited{0};
+    auto lookedAt = steady_clock::now();
+    auto lookAtActivity = [&](steady_clock::time_point now) {
+        if (now < lookedAt + look / 4)
+            return;
+        const XmpHelperActivity::Seen seen = activity.look();
+        if (seen.waitsForDisk)
+            diskWaited += now - lookedAt;
+        ioBytes = seen.bytes;
+        lookedAt = now;
+    };
+    // Ended past its time on the clock besides what it waited for its disk, whatever progress it
+    // makes, and once it waited for its disk for longer than the disk's time.
+    auto wallEnd = [&] { return began + wallLeft + std::chrono::duration_cast<milliseconds>(diskWaited); };
     // What it had done by each look of the last idle time: the oldest is where the time began.
     struct Mark
     {
         steady_clock::time_point at;
         std::chrono::nanoseconds used;
         std::uint64_t moved;
+        std::chrono::nanoseconds diskWaited;
     };
-    std::uint64_t moved = 0;
-    std::deque<Mark> marks{{steady_clock::now(), used, moved}};
+    std::deque<Mark> marks{{steady_clock::now(), used, moved, diskWaited}};
     const std::chrono::nanoseconds floorUsed =
         std::chrono::duration_cast<std::chrono::nanoseconds>(time.idle) * kXmpHelperFloorPercent / 100;
     auto progressed = marks.front().at;
     std::string tooLittle;
     // Whether it made no progress for its idle time, or less than the floor over the last one; the
     // words for the latter in tooLittle. Its first idle time, when it starts and takes its request,
-    // is held to no floor.
+    // is held to no floor; the floor of the others is less by the share of them it waited for its
+    // disk, in which it could do nothing.
     auto belowTheFloor = [&](steady_clock::time_point now) {
-        if (marks.back().used != used || marks.back().moved != moved)
+        const Mark& last = marks.back();
+        if (last.used != used || last.moved != allMoved() || last.diskWaited != diskWaited)
             progressed = now;
         if (now >= progressed + time.idle)
             return true;
         while (marks.size() > 1 && marks[1].at <= now - time.idle)
             marks.pop_front();
         if (marks.back().at + look / 2 <= now)
-            marks.push_back({now, used, moved});
+            marks.push_back({now, used, allMoved(), diskWaited});
         const Mark& from = marks.front();
         if (from.at > now - time.idle || now < began + 2 * time.idle)
             return false;
-        const std::uint64_t bytes = moved - from.moved;
+        const std::uint64_t bytes = allMoved() - from.moved;
         const std::chrono::nanoseconds taken = used - from.used;
-        if (bytes >= kXmpHelperFloorBytes || taken >= floorUsed)
+        // Its waits are seen at each look: the time it did not wait is known to a look at each end.
+        const std::chrono::nanoseconds span = now - from.at, waited = diskWaited - from.diskWaited;
+        const std::chrono::nanoseconds unseen = waited.count() > 0 ? 2 * look : std::chrono::nanoseconds(0);
+        const double free =
+            waited + unseen >= span ? 0.0 : double((span - waited - unseen).count()) / double(span.count());
+        if (double(bytes) >= double(kXmpHelperFloorBytes) * free ||
+            double(taken.count()) >= double(floorUsed.count()) * free)
             return false;
         if (bytes != 0 || taken.count() != 0) {
-            char text[160];
-            std::snprintf(text, sizeof text, " (%llu bytes and %.3f s of processor time in %s)",
-                          static_cast<unsigned long long>(bytes), double(taken.count()) / 1e9,
-                          secondsText(time.idle).c_str());
+            char text[200];
+            std::snprintf(
+                text, sizeof text, " (%llu bytes and %.3f s of processor time in %s%s)",
+                static_cast<unsigned long long>(bytes), double(taken.count()) / 1e9,
+                secondsText(time.idle).c_str(),
+                waited.count() > 0
+                    ? (", " + secondsText(roundedTenths(waited)) + " of them waiting for its disk").c_str()
+                    : "");
             tooLittle = text;
         }
         return true;
@@ -479,7 +527,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     XmpAnswerReader reader;
     std::size_t sent = 0;
     bool writing = true, reading = true, exited = false, gone = false, killed = false, stalled = false,
-         spent = false, overWall = false;
+         spent = false, overWall = false, overDisk = false;
     steady_clock::time_point killedBy{};
     std::string waitError;
     siginfo_t ended{};
@@ -516,24 +564,28 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         if (!reading && exited)
             break;
         const auto now = steady_clock::now();
-        // An ended helper takes no more processor time: what it left in the socket has its idle time.
-        if (!exited)
+        // An ended helper takes no more processor time, and waits for nothing: what it left in the
+        // socket has its idle time.
+        if (!exited) {
             usedMore();
+            lookAtActivity(now);
+        }
         // Its kernel limit ends it first; this holds a helper that did not take it, too.
         if (!killed && !exited && used > std::chrono::seconds(cpu + 1)) {
             spent = true;
             killNow();
             continue;
         }
-        if (killed ? now >= killedBy : belowTheFloor(now) || now >= wallEnd) {
+        const bool pastDisk = diskWaited >= diskTime;
+        if (killed ? now >= killedBy : belowTheFloor(now) || now >= wallEnd() || pastDisk) {
             // Ended itself but something of its own holds the socket: that is killed below.
             if (killed || exited)
                 break;
-            (now >= wallEnd ? overWall : stalled) = true;
+            (pastDisk ? overDisk : now >= wallEnd() ? overWall : stalled) = true;
             killNow();
             continue;
         }
-        const auto endBy = killed ? killedBy : std::min(wallEnd, now + look);
+        const auto endBy = killed ? killedBy : std::min(wallEnd(), now + look);
         auto wait = std::chrono::duration_cast<milliseconds>(endBy - now) + milliseconds(1);
         if (!killed && !exited)
             wait = std::min(wait, look);
@@ -579,6 +631,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     }
     ::close(fd);
     run.wallTime = steady_clock::now() - began;
+    run.diskTime = std::min<std::chrono::nanoseconds>(diskWaited, run.wallTime);
     // Whatever the helper started ends with it, before the helper is reaped.
     if (!gone)
         killAll(helper);
@@ -622,9 +675,17 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         run.result = XmpHelperResult::Stalled;
         run.failure = tooLittle.empty() ? "the XMP helper made no progress for " + secondsText(time.idle)
                                         : "the XMP helper made too little progress to finish" + tooLittle;
+    } else if (overDisk) {
+        run.result = XmpHelperResult::TimedOut;
+        run.byDisk = true;
+        run.failure = writes ? "the disk did not take the XMP helper's write within " + secondsText(diskTime)
+                             : "the XMP helper waited for its disk for over " + secondsText(diskTime);
     } else if (overWall) {
         run.result = XmpHelperResult::TimedOut;
-        run.failure = overWallPhrase;
+        run.failure = overWallPhrase + (run.diskTime >= milliseconds(100)
+                                            ? ", besides " + secondsText(roundedTenths(run.diskTime)) +
+                                                  " it waited for its disk"
+                                            : std::string());
     } else if (overTime) {
         run.result = XmpHelperResult::TimedOut;
         run.failure = "the XMP helper went over its time (" + seconds + ")";

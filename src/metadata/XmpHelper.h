@@ -3,7 +3,8 @@
 // The XMP toolkit never runs in the programs: every call that hands it bytes from a file runs in a
 // helper program beside the caller's own file (tools/xmp_helper, protocol in XmpProtocol.h), under an
 // address-space limit and a processor-time limit, and is killed here when it makes too little progress
-// for a while or passes its photograph's time on the clock. It inherits only its socket, leads a process
+// for a while, passes its photograph's time on the clock, or waits on its disk for longer than a slow
+// disk would take (XmpHelperActivity.h tells when it waits). It inherits only its socket, leads a process
 // group of its own, ends with its caller and writes no core file; its answer is decoded frame by frame
 // without trust (XmpFrames.h) and ends at its End frame. Every signal to it goes through its process
 // descriptor (to its whole group), none after its reap.
@@ -45,11 +46,19 @@ void resetXmpHelperLimits();
 inline constexpr unsigned kWallPerProcessorSecond = 30;
 std::chrono::milliseconds xmpHelperWallTime(const XmpHelperLimits& limits);
 
-// The least a run must do over each of its idle times: move this many bytes of its request or answer,
-// or take this share of one processor. A helper that trickles less finishes nothing in its
-// photograph's time and is ended as one that stopped; a busy machine gives far more than this.
+// The least a run must do over each of its idle times: move this many bytes of its request, its
+// answer or its file, or take this share of one processor, less by the share of the time it waited
+// for its disk. A helper that trickles less finishes nothing in its photograph's time and is ended as
+// one that stopped; a busy machine gives far more than this.
 inline constexpr std::uint64_t kXmpHelperFloorBytes = std::uint64_t(16) << 10;
 inline constexpr int kXmpHelperFloorPercent = 1;
+
+// The time a run waits for its disk is the disk's: it is progress, and no part of the run's time on
+// the clock, up to what a disk of this speed takes to read and write the run's file once each (and
+// at least the photograph's whole time on the clock). A disk slower than that, or one that stopped,
+// ends the run, and its reason says so.
+inline constexpr std::uint64_t kXmpHelperDiskFloorBytesPerSecond = std::uint64_t(16) << 10;
+std::chrono::milliseconds xmpHelperDiskTime(const XmpHelperLimits& limits, std::uint64_t fileBytes);
 
 // Where the helper is looked for: the folder of the program or shared library holding this code.
 std::string xmpHelperPath();
@@ -60,8 +69,9 @@ std::string xmpHelperPath();
 std::string xmpHelperInstallFault();
 
 // What one run of the helper may take. Its work is bounded by its own processor time, which a busy
-// machine does not use up; the wall clock ends a run that makes too little progress, and one that
-// passes what is left of its photograph's time on the clock.
+// machine does not use up; the wall clock ends a run that makes too little progress, one that passes
+// what is left of its photograph's time on the clock besides what it waited for its disk, and one that
+// waits for its disk past xmpHelperDiskTime.
 struct XmpHelperTime
 {
     // Its kernel limit, given in whole seconds (at least one).
@@ -69,7 +79,8 @@ struct XmpHelperTime
     // How long it may go making less progress than the floor (kXmpHelperFloorBytes moved or
     // kXmpHelperFloorPercent of a processor taken in that time).
     std::chrono::milliseconds idle{0};
-    // Its time on the clock, at most the photograph's whole (xmpHelperWallTime).
+    // Its time on the clock, at most the photograph's whole (xmpHelperWallTime), not counting what it
+    // waits for its disk.
     std::chrono::milliseconds wall = std::chrono::milliseconds::max();
 };
 
@@ -86,7 +97,7 @@ enum class XmpHelperResult
     Missing,
     // The system refused its process (after one retry) or a descriptor it needs.
     NotStarted,
-    // Ended at its processor-time limit, or at its time on the clock.
+    // Ended at its processor-time limit, at its time on the clock, or at its disk's (byDisk).
     TimedOut,
     // Killed here after it made no progress, or less than the floor, for its idle time (stopped,
     // waiting on nothing, or trickling).
@@ -110,9 +121,13 @@ struct XmpHelperRun
     // Why no sound answer came, as a phrase ("the XMP helper went over its time (10 s)"); empty
     // when answered.
     std::string failure;
-    // The processor time the run took, and its time on the clock.
+    // The processor time the run took, its time on the clock, and the part of that it waited for its
+    // disk.
     std::chrono::nanoseconds processorTime{0};
     std::chrono::nanoseconds wallTime{0};
+    std::chrono::nanoseconds diskTime{0};
+    // Ended because its disk did not take its write in the disk's time.
+    bool byDisk = false;
     // NotStarted: the system's error (EAGAIN: a process limit; EMFILE: the descriptors' limit).
     int systemError = 0;
 
@@ -122,10 +137,11 @@ struct XmpHelperRun
 // Runs the helper for `verb` (protocol::kVerbRead, or kVerbWrite with the `file` to write into),
 // `request` on its standard input, and reads its answer up to its End frame. A start the system
 // refuses (EAGAIN) is tried once more. The helper ends itself at its processor-time limit; it and its
-// group are killed once it has made less progress than the floor for `time.idle`, at `time.wall`, as
-// soon as its answer passes the bounds, and once it has ended. It is reaped before return, unless it does not
-// end within a few seconds of its kill: then it is left to the system and the run fails ("could not be
-// ended").
+// group are killed once it has made less progress than the floor for `time.idle`, at `time.wall` of
+// the time it did not wait for its disk, once it has waited for its disk for its file's
+// xmpHelperDiskTime, as soon as its answer passes the bounds, and once it has ended. It is reaped
+// before return, unless it does not end within a few seconds of its kill: then it is left to the
+// system and the run fails ("could not be ended").
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
                           const XmpHelperTime& time);
 

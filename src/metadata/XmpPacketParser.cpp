@@ -312,7 +312,8 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     time.wall -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperWall);
     const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, time);
     _xmpHelperTime += run.processorTime;
-    _xmpHelperWall += run.wallTime;
+    // What it waited for its disk is no part of the photograph's time on the clock.
+    _xmpHelperWall += run.wallTime - run.diskTime;
     if (_xmpHelperEndedBy.empty() &&
         (run.result == XmpHelperResult::TimedOut || run.result == XmpHelperResult::Stalled))
         _xmpHelperEndedBy = run.failure;
