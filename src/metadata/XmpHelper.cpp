@@ -271,10 +271,10 @@ std::chrono::milliseconds xmpHelperWallTime(const XmpHelperLimits& limits)
                                     : std::uint64_t(limits.seconds) * kWallPerProcessorSecond);
 }
 
-std::chrono::milliseconds xmpHelperDiskTime(const XmpHelperLimits& limits, std::uint64_t fileBytes)
+std::chrono::milliseconds xmpHelperDiskTime(const XmpHelperLimits& limits, std::uint64_t bytes)
 {
     const std::uint64_t seconds =
-        (2 * fileBytes + kXmpHelperDiskFloorBytesPerSecond - 1) / kXmpHelperDiskFloorBytesPerSecond;
+        (2 * bytes + kXmpHelperDiskFloorBytesPerSecond - 1) / kXmpHelperDiskFloorBytesPerSecond;
     return std::max<std::chrono::milliseconds>(xmpHelperWallTime(limits), std::chrono::seconds(seconds));
 }
 
@@ -388,7 +388,8 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         fileBytes = std::uint64_t(st.st_size);
         fileSize = fileBytes + protocol::kWriteGrowthBytes;
     }
-    const milliseconds diskTime = xmpHelperDiskTime(limits, fileBytes + request.size());
+    // A write reads its file and writes it with the packet; a read has no file.
+    const milliseconds diskTime = xmpHelperDiskTime(limits, writes ? fileBytes + request.size() : 0);
 
     // Everything the child needs is made before the spawn.
     const int64_t cpu = std::max<int64_t>(1, (time.processor.count() + 999) / 1000);

@@ -54,11 +54,11 @@ inline constexpr std::uint64_t kXmpHelperFloorBytes = std::uint64_t(16) << 10;
 inline constexpr int kXmpHelperFloorPercent = 1;
 
 // The time a run waits for its disk is the disk's: it is progress, and no part of the run's time on
-// the clock, up to what a disk of this speed takes to read and write the run's file once each (and
-// at least the photograph's whole time on the clock). A disk slower than that, or one that stopped,
-// ends the run, and its reason says so.
+// the clock, up to what a disk of this speed takes to read and write the `bytes` of the run's file
+// and packet once each (and at least the photograph's whole time on the clock). A disk slower than
+// that, or one that stopped, ends the run, and its reason says so.
 inline constexpr std::uint64_t kXmpHelperDiskFloorBytesPerSecond = std::uint64_t(16) << 10;
-std::chrono::milliseconds xmpHelperDiskTime(const XmpHelperLimits& limits, std::uint64_t fileBytes);
+std::chrono::milliseconds xmpHelperDiskTime(const XmpHelperLimits& limits, std::uint64_t bytes);
 
 // Where the helper is looked for: the folder of the program or shared library holding this code.
 std::string xmpHelperPath();
