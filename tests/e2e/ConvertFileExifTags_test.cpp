@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "e2e/ProgramRun.h"
-#include "imgio/MetadataFixtures.h"
+#include "metadata/MetadataFixtures.h"
 
 namespace convert_file_exif_tags_test {
 
@@ -268,15 +268,14 @@ TEST_F(ConvertFileExifTags, CameraLensAndSensorTagsComeThroughEveryFormatAndASec
                     continue;
                 }
                 const std::string tag = std::string(e.exif).substr(std::string(e.exif).find(':') + 1);
-                if (e.value)
+                if (e.value) {
                     EXPECT_EQ(got[e.exif], e.value);
-                else if (out.find(".jpg") != std::string::npos)
+                } else if (out.find(".jpg") != std::string::npos) {
                     EXPECT_EQ(bytes(bytesOf(tag, out)), structures.at(tag));
-                else
-                    EXPECT_EQ(got[e.exif].find("(Binary data " + std::to_string(structures.at(tag).size()) +
-                                               " bytes"),
-                              0u)
-                        << got[e.exif];
+                } else {
+                    // A TIFF's own byte order.
+                    EXPECT_EQ(bytesOf(tag, out).size(), structures.at(tag).size());
+                }
             }
         }
     }
@@ -323,13 +322,15 @@ TEST_F(ConvertFileExifTags, SubSecondsWithoutTheirDateMakeNoDate)
                 EXPECT_EQ(got.count(tag), 0u) << tag << " = " << got[tag];
             EXPECT_EQ(got[isPng(out) ? "XMP-exif:DateTimeOriginal" : "ExifIFD:DateTimeOriginal"],
                       "2020:01:02 03:04:05");
-            if (!isPng(out))
+            if (!isPng(out)) {
                 EXPECT_EQ(got["ExifIFD:SubSecTimeDigitized"], "122");
+            }
         }
-        if (isPng(once))
+        if (isPng(once)) {
             EXPECT_NE(err.find("without exif:SubSecTimeDigitized (122:"), std::string::npos) << err;
-        else
+        } else {
             EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+        }
     }
 }
 
@@ -379,8 +380,9 @@ TEST_F(ConvertFileExifTags, ValuesInAPlainlyWrongFormAreReadAsWhatTheyAreOrNamed
             const std::string written = convert(in, out, &err);
             auto got = tags(written);
             for (const auto& [tag, value] : c.tags)
-                if ((tag.rfind("XMP-", 0) == 0) == isPng(written))
+                if ((tag.rfind("XMP-", 0) == 0) == isPng(written)) {
                     EXPECT_EQ(got[tag], value) << tag;
+                }
             for (const std::string& words : c.said)
                 EXPECT_NE(err.find(words), std::string::npos) << err;
             for (const std::string& words : c.unsaid)
