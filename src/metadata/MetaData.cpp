@@ -1,5 +1,6 @@
 #include "metadata/MetaData.h"
 
+#include "metadata/ExifStructures.h"
 #include "metadata/MetadataFormat.h"
 #include "metadata/TagTables.h"
 #include "metadata/TiffStructure.h"
@@ -22,6 +23,37 @@ using binary_parse::CursorPastEnd;
 using binary_parse::CursorStatus;
 
 namespace {
+
+// Bytes as a note names them: "08 09 0A 0B".
+std::string hexBytes(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes)
+        out += std::string(out.empty() ? "" : " ") + digits[c >> 4] + digits[c & 15];
+    return out;
+}
+
+// A version's four digits: ASCII, or bytes of the digits' values as some writers put them; empty
+// for anything else.
+std::string versionDigits(const std::string& bytes)
+{
+    std::string digits;
+    for (unsigned char c : bytes)
+        digits += c <= 9 ? char('0' + c) : char(c);
+    const bool version = digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](unsigned char c) {
+                             return std::isdigit(c);
+                         });
+    return version ? digits : std::string();
+}
+
+// The eight bytes before a GPS method's or area's text that name its character code.
+bool startsWithCharacterCode(const std::string& bytes)
+{
+    static const std::string codes[] = {std::string("ASCII\0\0\0", 8), std::string("UNICODE\0", 8),
+                                        std::string("JIS\0\0\0\0\0", 8), std::string(8, '\0')};
+    return bytes.size() >= 8 && std::find(std::begin(codes), std::end(codes), bytes.substr(0, 8)) != std::end(codes);
+}
 
 bool isGpsCoordinateName(const std::string& n)
 {
@@ -405,14 +437,17 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
                                                CutBound::TagValues});
         return 0;
     }
+    if (int code = addUndefinedValue(nameIn, cursor, type, count, bigEndian); code != kNotUndefinedValue)
+        return code;
     std::string name = nameIn;
     StringConverter conv;
-    if (type == 2)
+    // A date written as bytes instead of as text (a phone's GPS date) is the text its bytes are.
+    if (type == 2 || ((type == 1 || type == 7) && kindOf(nameIn) == KindDate))
     {
         std::string v;
         ByteArrayCursor c(cursor);
         int n = count;
-        if (int code = conv.toString(c, type, n, bigEndian, name, v))
+        if (int code = conv.toString(c, 2, n, bigEndian, name, v))
             return code;
         // A blank text (an unset Artist or Copyright) is no value: it would hide one read later.
         if (v.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -436,14 +471,22 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         }
         else if (!date.empty())
         {
-            other = _properties[date].joined();
+            // Sub-seconds without their date make no date: they are kept as they came, for the
+            // EXIF block of a saved file.
+            getValue(date, other);
+            if (other.empty())
+                return store(name, v);
+            // A date that has its fraction already (an XMP packet read between the date and its
+            // sub-seconds gave it whole) keeps it.
+            if (other.size() > 19 && other[19] == '.')
+                return 0;
             const size_t zone = hasZone(other) ? other.size() - 6 : other.size();
             v = other.substr(0, zone) + "." + v + other.substr(zone);
             name = date;
         }
         else if (name == "exif:GPSDateStamp")
         {
-            other = _properties["exif:GPSTimeStamp"].joined();
+            getValue("exif:GPSTimeStamp", other);
             v = v + " " + other;
             name = "exif:GPSTimeStamp";
         }
@@ -477,6 +520,52 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
     if (code != 0 && (name == "exif:GPSLatitude" || name == "exif:GPSLongitude"))
         _exifGps[name == "exif:GPSLatitude" ? 0 : 1].whole = false;
     return code;
+}
+
+int MetaData::addUndefinedValue(const std::string& name, const ByteArrayCursor& cursor, int type, int count,
+                                bool bigEndian)
+{
+    // A version given as text is read as texts are.
+    const bool version = (name == "exif:ExifVersion" || name == "exif:FlashpixVersion") && type != 2;
+    const bool codedText = name == "exif:GPSProcessingMethod" || name == "exif:GPSAreaInformation";
+    const bool structure = kindOf(name) == KindStructure;
+    if (!version && !codedText && !structure)
+        return kNotUndefinedValue;
+    ByteArrayCursor c(cursor);
+    const std::string bytes = c.substring(0, uint64_t(count) * uint64_t(std::max(tiffTypeSize(type), 1)));
+    if (!c.ok())
+        return 7;
+    if (version) {
+        if (const std::string digits = versionDigits(bytes); !digits.empty())
+            return store(name, digits);
+        noteUnreadable(name + ", as its bytes " + hexBytes(bytes) + " are no version");
+        return 0;
+    }
+    if (codedText) {
+        // The text after its character code; a writer that gave none wrote the text alone, and the
+        // undefined code stands before a text of ASCII's kind.
+        std::string text;
+        if (!startsWithCharacterCode(bytes))
+            text = bytes.substr(0, bytes.find('\0'));
+        else if (bytes.compare(0, 8, std::string(8, '\0')) == 0)
+            text = bytes.substr(8, bytes.find('\0', 8) - 8);
+        else
+            text = decodeUserComment(bytes, bigEndian);
+        if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+            return store(name, std::move(text));
+        if (bytes.size() > 8 && bytes.find_first_not_of(std::string(" \0", 2), 8) != std::string::npos)
+            noteUnreadable(name + ", as its text cannot be read in the character code it names, " +
+                           bytes.substr(0, bytes.find('\0')));
+        return 0;
+    }
+    std::vector<XmpNode> nodes;
+    if (!decodeExifStructure(name, bytes, bigEndian, nodes)) {
+        noteUnreadable(name + ", as its bytes do not hold the structure of its tag");
+        return 0;
+    }
+    if (!hasValue(name))
+        addTree(name, std::move(nodes));
+    return 0;
 }
 
 int MetaData::addComponents(StringConverter& conv, ByteArrayCursor& c, const std::string& name, int type, int count,

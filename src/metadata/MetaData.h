@@ -50,6 +50,18 @@ public:
     void dropGpsTimeWithoutDate();
     // What finishGpsPosition left out, as a phrase; empty when nothing.
     const std::string& gpsLost() const { return _gpsLost; }
+    // Values left out as they are in no form their tag has, each named with why ("exif:FlashpixVersion,
+    // as its bytes 08 09 0A 0B are no version").
+    // A hostile file's many are named up to a bound and counted past it.
+    const std::vector<std::string>& unreadable() const { return _unreadable; }
+    std::uint64_t moreUnreadable() const { return _moreUnreadable; }
+    void noteUnreadable(std::string what)
+    {
+        if (_unreadable.size() < kNamedUnreadable)
+            _unreadable.push_back(std::move(what));
+        else
+            ++_moreUnreadable;
+    }
     void removeValue(const std::string& name)
     {
         _properties.erase(name);
@@ -72,6 +84,11 @@ private:
     // The `count` values of one tag at `c`, each a component of `name`.
     int addComponents(StringConverter& conv, binary_parse::ByteArrayCursor& c, const std::string& name, int type,
                       int count, bool bigEndian);
+    // A tag whose bytes hold a value of their own making: a version's digits, a text after its
+    // character code, a structure (ExifStructures.h). kNotUndefinedValue for any other tag.
+    static constexpr int kNotUndefinedValue = -1;
+    int addUndefinedValue(const std::string& name, const binary_parse::ByteArrayCursor& cursor, int type, int count,
+                          bool bigEndian);
 
     std::vector<std::string> _pending;
     PropertyMap _properties;
@@ -88,6 +105,9 @@ private:
     bool _exifGpsSeen = false;
     bool _gpsDateRead = false;
     std::string _gpsLost;
+    static constexpr std::size_t kNamedUnreadable = 16;
+    std::vector<std::string> _unreadable;
+    std::uint64_t _moreUnreadable = 0;
     // A group of the EXIF block that went whole, as part of it could not be read.
     std::string _groupsLost;
     std::string _gpsVersion;

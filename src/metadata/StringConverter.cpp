@@ -1,5 +1,6 @@
 #include "metadata/StringConverter.h"
 
+#include "metadata/ExifStructures.h"
 #include "metadata/MetaData.h"
 #include "metadata/MetadataFormat.h"
 #include "text/Utf.h"
@@ -195,30 +196,20 @@ int StringConverter::decodeFlash(ByteArrayCursor& c, MetaData& owner, bool bigEn
 
 int StringConverter::decodeCfaPattern(ByteArrayCursor& c, int count, MetaData& owner, bool bigEndian)
 {
-    CursorStatus st = CursorOk;
-    ByteArrayCursor a(c);
-    uint16_t columns = binary_parse::readU16(a, true, &st);
-    if (st != CursorOk)
-        return 7;
-    ByteArrayCursor b = c + 2;
-    uint16_t rows = binary_parse::readU16(b, true, &st);
-    if (st != CursorOk || !b.ok())
-        return 7;
-    if (int code = owner.addValue("exif:CFAPattern/exif:Columns", std::to_string(columns), 0, 1, bigEndian))
-        return code;
-    if (int code = owner.addValue("exif:CFAPattern/exif:Rows", std::to_string(rows), 0, 1, bigEndian))
-        return code;
     ByteArrayCursor v(c);
-    uint8_t first = v.byteAt(4);
-    if (!v.ok())
+    const std::string bytes = v.substring(0, uint64_t(std::max(count, 0)));
+    std::vector<XmpNode> nodes;
+    if (!v.ok() || !decodeExifStructure("exif:CFAPattern", bytes, bigEndian, nodes))
         return 7;
-    std::vector<std::string> values = {byteText(first, false)};
-    for (int i = 0; i < count - 5; ++i)
-    {
-        uint8_t x = v.byteAt(5 + uint64_t(i));
-        if (!v.ok())
-            return 7;
-        values.push_back(byteText(x, false));
+    // Its fields one by one, as they always were: the columns, the rows and the list of colours.
+    std::vector<std::string> values;
+    for (const XmpNode& node : nodes) {
+        if (node.path.empty() || (node.form & kXmpArray))
+            continue;
+        if (node.path.back() == ']')
+            values.push_back(node.value);
+        else if (int code = owner.addValue("exif:CFAPattern" + node.path, node.value, 0, 1, bigEndian))
+            return code;
     }
     owner.addList("exif:CFAPattern/exif:Values", std::move(values));
     return 0;
@@ -240,7 +231,8 @@ int StringConverter::normalizeDate(std::string& t)
     }
     if (n == 19)
     {
-        if (t[4] == ':' && t[7] == ':' && t[13] == ':' && t[16] == ':')
+        // Its date's fields apart by colons, as EXIF has them, or by dashes, as some phones write them.
+        if ((t[4] == ':' || t[4] == '-') && t[7] == t[4] && t[10] == ' ' && t[13] == ':' && t[16] == ':')
         {
             t[4] = '-';
             t[7] = '-';
@@ -268,7 +260,7 @@ int StringConverter::normalizeDate(std::string& t)
     size_t pos = 0;
     for (int i = 0; i < 5; ++i)
     {
-        size_t p = t.find(seps[i], pos);
+        size_t p = i < 2 ? t.find_first_of(":-", pos) : t.find(seps[i], pos);
         if (p == std::string::npos)
             return 1;
         fields[i] = t.substr(pos, p - pos);

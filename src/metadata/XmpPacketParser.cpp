@@ -191,6 +191,10 @@ std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
     }
     for (const std::string& lost : _lost)
         text += (text.empty() ? "" : "; ") + lost;
+    for (const std::string& value : _properties.unreadable())
+        text += (text.empty() ? "" : "; ") + value;
+    if (const std::uint64_t more = _properties.moreUnreadable())
+        text += "; " + std::to_string(more) + " more values in no form their tags have";
     if (!_properties.gpsLost().empty())
         text += (text.empty() ? "" : "; ") + _properties.gpsLost();
     return text;
@@ -198,7 +202,7 @@ std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
 
 bool MetaDataParser::onlyByBounds(bool withXmpHelperFailure) const
 {
-    if (!_lost.empty() || !_properties.gpsLost().empty())
+    if (!_lost.empty() || !_properties.gpsLost().empty() || !_properties.unreadable().empty())
         return false;
     const bool xmpLeftOut = !_xmpLeftOut.empty() && (withXmpHelperFailure || !_xmpReadHelperFailed);
     return !xmpLeftOut || _xmpLeftOutByBound;
