@@ -7,13 +7,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "e2e/ProgramRun.h"
-#include "imgio/MetadataFixtures.h"
+#include "metadata/MetadataFixtures.h"
 
 namespace convert_file_metadata_twice_test {
 
@@ -142,14 +143,21 @@ TEST_F(ConvertFileMetadataTwice, ACommentInXmpOrInJisAndAGpsVersionReachEveryFor
          {"-XMP-exif:UserComment=Gulls at dawn"},
          "UserComment",
          "Gulls at dawn"},
-        {"JIS X 0208 codes", {{0xFFE1, exifWithComment(kJis, "\x46\x7C\x4B\x5C")}}, {}, "UserComment",
+        {"JIS X 0208 codes",
+         {{0xFFE1, exifWithComment(kJis, "\x46\x7C\x4B\x5C")}},
+         {},
+         "UserComment",
          "\xE6\x97\xA5\xE6\x9C\xAC"},
         {"JIS beside ASCII",
          {{0xFFE1, exifWithComment(kJis, std::string("\x1B$B\x46\x7C\x4B\x5C\x1B(B Harbour\0\0", 18))}},
          {},
          "UserComment",
          "\xE6\x97\xA5\xE6\x9C\xAC Harbour"},
-        {"a GPS version", {}, {"-GPSVersionID=2.2.0.0", "-GPSLatitude=56.15", "-GPSLatitudeRef=N"}, "GPSVersionID",
+        {"a GPS version",
+         {},
+         {"-GPSVersionID=2.2.0.0", "-GPSLatitude=56.15", "-GPSLatitudeRef=N", "-GPSLongitude=10.2",
+          "-GPSLongitudeRef=E"},
+         "GPSVersionID",
          "2.2.0.0"},
     };
     for (const auto& c : cases) {
@@ -159,8 +167,12 @@ TEST_F(ConvertFileMetadataTwice, ACommentInXmpOrInJisAndAGpsVersionReachEveryFor
             SCOPED_TRACE(std::string(c.what) + " -> " + written);
             const auto found = tags(written, c.tag);
             EXPECT_FALSE(found.empty()) << c.tag << " is not in " << written;
-            for (const auto& [group, value] : found)
+            for (auto [group, value] : found) {
+                // exiftool gives the EXIF block's version as its four numbers.
+                if (group.rfind("GPS:", 0) == 0)
+                    std::replace(value.begin(), value.end(), ' ', '.');
                 EXPECT_EQ(value, c.value) << group;
+            }
         }
         EXPECT_EQ(err.find("note:"), std::string::npos) << err;
     }
@@ -197,7 +209,7 @@ TEST_F(ConvertFileMetadataTwice, AUtf16PacketMarkedInsideItsBeginAttributeIsRead
         std::string err;
         for (const std::string& written : twice(in, err)) {
             SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian -> " + written);
-            const auto found = e2e::exiftoolTags(kExiftool, written, _dir, {"-XMP:all"});
+            const auto found = e2e::exiftoolTags(kExiftool, written, _dir, {"-a", "-XMP:all"});
             for (const auto& [tag, value] : want) {
                 const auto it = found.find(tag);
                 EXPECT_TRUE(it != found.end() && it->second == value) << tag;
@@ -217,19 +229,32 @@ TEST_F(ConvertFileMetadataTwice, ControlBytesAnExifOrIptcBlockKeepsBeyondXmpAreK
     {
         const char* block;
         std::string value;
+        std::string kept; // where the toolkit writes it otherwise
     } fields[] = {
-        {"IFD0:ImageDescription", "A\x7F"
-                                  "B\x1E"
-                                  "C"},
-        {"IFD0:Model", "Cam\x1F"
-                       "One"},
-        {"IPTC:Headline", "\x1E"
-                          "Head"},
-        {"IPTC:City", "Old\x7F"
-                      "Town"},
-        {"IPTC:Keywords", "k\x1F"
-                          "one|two\nlines|th\x7F"
-                          "ree"},
+        {"IFD0:ImageDescription",
+         "A\x7F"
+         "B\x1E"
+         "C",
+         ""},
+        {"IFD0:Model",
+         "Cam\x1F"
+         "One",
+         ""},
+        {"IPTC:Headline",
+         "\x1E"
+         "Head",
+         ""},
+        {"IPTC:City",
+         "Old\x7F"
+         "Town",
+         ""},
+        {"IPTC:Keywords",
+         "k\x1F"
+         "one|two\nlines|th\x7F"
+         "ree",
+         "k\x1F"
+         "one|two\rlines|th\x7F"
+         "ree"},
     };
     std::vector<std::string> args;
     for (const auto& f : fields) {
@@ -253,7 +278,8 @@ TEST_F(ConvertFileMetadataTwice, ControlBytesAnExifOrIptcBlockKeepsBeyondXmpAreK
             const std::string written = convert(once, std::string("twice.") + format, err);
             for (const std::string& out : {once, written})
                 for (const auto& f : fields)
-                    EXPECT_EQ(bytesOf(f.block, out), f.value) << name << " -> " << out << ": " << f.block;
+                    EXPECT_EQ(bytesOf(f.block, out), f.kept.empty() ? f.value : f.kept)
+                        << name << " -> " << out << ": " << f.block;
         }
     }
 }

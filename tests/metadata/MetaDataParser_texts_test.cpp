@@ -1,11 +1,11 @@
-#include "imgio/MetaDataParser.h"
+#include "metadata/MetaDataParser.h"
 
 // The texts a photograph's blocks give the same property: a comment in XMP or in the EXIF block's
 // character codes, a packet in UTF-16 or UTF-32, and an EXIF or IPTC text beside its XMP form
 // without the bytes XMP cannot carry. Each in a JPEG (EXIF, XMP, IPTC, in that order) and a TIFF
 // (its EXIF texts, XMP, IPTC and then the Exif directory), or a packet handed over alone.
 
-#include "MetadataFixtures.h"
+#include "metadata/MetadataFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,15 @@ struct Blocks
     Bytes iptc;
 };
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytesOf(const std::string& s)
+{
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
-Entry text(uint16_t tag, const std::string& s) { return Entry{tag, 2, uint32_t(s.size() + 1), TiffBuilder::ascii(s)}; }
+Entry text(uint16_t tag, const std::string& s)
+{
+    return Entry{tag, 2, uint32_t(s.size() + 1), TiffBuilder::ascii(s)};
+}
 
 Entry comment(const std::string& code, const std::string& s)
 {
@@ -48,12 +54,13 @@ std::vector<uint8_t> tiffOf(std::vector<Entry> first, const std::vector<Entry>& 
     TiffBuilder t(true);
     if (!exif.empty())
         first.push_back({34665, 4, 1, t.u32({0})});
-    std::stable_sort(first.begin(), first.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    std::stable_sort(first.begin(), first.end(),
+                     [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
     t.directory(first);
     if (!exif.empty()) {
-        const size_t pointer = size_t(std::find_if(first.begin(), first.end(),
-                                                   [](const Entry& e) { return e.tag == 34665; }) -
-                                      first.begin());
+        const size_t pointer =
+            size_t(std::find_if(first.begin(), first.end(), [](const Entry& e) { return e.tag == 34665; }) -
+                   first.begin());
         t.patch(8 + 2 + 12 * pointer + 8, t.directory(exif));
     }
     return t.bytes().data();
@@ -74,15 +81,22 @@ std::vector<uint8_t> jpeg(const Blocks& b)
     Bytes j(true);
     j.u16(0xFFD8);
     if (!b.first.empty() || !b.exif.empty())
-        j.append(oru::test::jpegSegment(0xFFE1, Bytes(true).text("Exif").zeros(2).append(tiffOf(b.first, b.exif)).data())
+        j.append(oru::test::jpegSegment(
+                     0xFFE1, Bytes(true).text("Exif").zeros(2).append(tiffOf(b.first, b.exif)).data())
                      .data());
     if (!b.packet.empty())
-        j.append(
-            oru::test::jpegSegment(0xFFE1, Bytes(true).text("http://ns.adobe.com/xap/1.0/").u8(0).text(b.packet).data())
-                .data());
+        j.append(oru::test::jpegSegment(
+                     0xFFE1, Bytes(true).text("http://ns.adobe.com/xap/1.0/").u8(0).text(b.packet).data())
+                     .data());
     if (b.iptc.size() != 0) {
         Bytes ps(true);
-        ps.text("Photoshop 3.0").u8(0).text("8BIM").u16(1028).u16(0).u32(uint32_t(b.iptc.size())).append(b.iptc.data());
+        ps.text("Photoshop 3.0")
+            .u8(0)
+            .text("8BIM")
+            .u16(1028)
+            .u16(0)
+            .u32(uint32_t(b.iptc.size()))
+            .append(b.iptc.data());
         j.append(oru::test::jpegSegment(0xFFED, ps.data()).data());
     }
     j.u16(0xFFDA).u16(2).zeros(32).u16(0xFFD9);
@@ -96,11 +110,13 @@ Bytes& dataset(Bytes& record, uint8_t number, const std::string& s)
 
 std::string packet(const std::string& description)
 {
-    return "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+    return "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta "
+           "xmlns:x='adobe:ns:meta/'>"
            "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
            " xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'"
            " xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/'"
-           " xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' xmlns:xmpRights='http://ns.adobe.com/xap/1.0/rights/'" +
+           " xmlns:xmpMM='http://ns.adobe.com/xap/1.0/mm/' "
+           "xmlns:xmpRights='http://ns.adobe.com/xap/1.0/rights/'" +
            description + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
 }
 
@@ -111,7 +127,10 @@ std::string value(const MetaDataParser& parser, const std::string& name)
     return v;
 }
 
-bool has(const MetaDataParser& parser, const std::string& name) { return parser.properties().count(name) != 0; }
+bool has(const MetaDataParser& parser, const std::string& name)
+{
+    return parser.properties().count(name) != 0;
+}
 
 const std::string kAscii("ASCII\0\0\0", 8);
 const std::string kUnicode("UNICODE\0", 8);
@@ -127,8 +146,9 @@ const std::string kNihon = "\xE6\x97\xA5\xE6\x9C\xAC"; // the two characters of 
 // empty, the JIS comment lost without a word.
 TEST(MetaDataParserTexts, ACommentIsReadByItsCodeAndNoBlankOneStandsOverXmp)
 {
-    const std::string inXmp = "><exif:UserComment><rdf:Alt><rdf:li xml:lang='x-default'>Gulls at dawn</rdf:li>"
-                              "</rdf:Alt></exif:UserComment>";
+    const std::string inXmp =
+        "><exif:UserComment><rdf:Alt><rdf:li xml:lang='x-default'>Gulls at dawn</rdf:li>"
+        "</rdf:Alt></exif:UserComment>";
     const struct
     {
         const char* what;
@@ -138,10 +158,16 @@ TEST(MetaDataParserTexts, ACommentIsReadByItsCodeAndNoBlankOneStandsOverXmp)
         const char* leftOut;
     } cases[] = {
         {"XMP alone", {}, inXmp, "Gulls at dawn", ""},
-        {"XMP beside a blank ASCII comment", {comment(kAscii, std::string(24, ' ') + std::string(3, '\0'))}, inXmp,
-         "Gulls at dawn", ""},
-        {"XMP beside a blank UNICODE comment", {comment(kUnicode, std::string("\0 \0 \0\0", 6))}, inXmp,
-         "Gulls at dawn", ""},
+        {"XMP beside a blank ASCII comment",
+         {comment(kAscii, std::string(24, ' ') + std::string(3, '\0'))},
+         inXmp,
+         "Gulls at dawn",
+         ""},
+        {"XMP beside a blank UNICODE comment",
+         {comment(kUnicode, std::string("\0 \0 \0\0", 6))},
+         inXmp,
+         "Gulls at dawn",
+         ""},
         {"a blank comment alone", {comment(kAscii, std::string(12, ' '))}, "", nullptr, ""},
         {"a language tag for a text", {comment(kAscii, "  ")}, " exif:UserComment='x-default'>", nullptr, ""},
         {"the camera's over XMP", {comment(kAscii, "From the pier")}, inXmp, "From the pier", ""},
@@ -184,8 +210,8 @@ TEST(MetaDataParserTexts, ACommentIsReadByItsCodeAndNoBlankOneStandsOverXmp)
 
 // A packet in UTF-16 or UTF-32 whose byte order mark stands only inside its begin attribute, as an
 // early metadata tool wrote them, is read whole in either byte order, in a JPEG, a TIFF and handed
-// over alone. It was refused, and the note of the fields kept from it said that nothing was kept;
-// a packet the toolkit cannot read names the fields kept, and no more.
+// over alone. A JPEG's was refused, and the note of the fields kept from it said that nothing was
+// kept.
 TEST(MetaDataParserTexts, AUtf16OrUtf32PacketIsReadByTheMarkInItsBeginAttribute)
 {
     const std::u32string whole =
@@ -193,9 +219,11 @@ TEST(MetaDataParserTexts, AUtf16OrUtf32PacketIsReadByTheMarkInItsBeginAttribute)
         U"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\""
         U" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\""
         U" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
-        U" photoshop:Credit=\"Harbour Press\" photoshop:Urgency=\"2\" xmpMM:DocumentID=\"uuid:7\" xmp:Rating=\"3\">"
+        U" photoshop:Credit=\"Harbour Press\" photoshop:Urgency=\"2\" xmpMM:DocumentID=\"uuid:7\" "
+        U"xmp:Rating=\"3\">"
         U"<photoshop:SupplementalCategories><rdf:Bag><rdf:li>Birds</rdf:li></rdf:Bag>"
-        U"</photoshop:SupplementalCategories><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">M\u00F6wen \U0001F426"
+        U"</photoshop:SupplementalCategories><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">M\u00F6wen "
+        U"\U0001F426"
         U"</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
     auto encoded = [](const std::u32string& t, int unit, bool bigEndian) {
         std::string out;
@@ -212,36 +240,42 @@ TEST(MetaDataParserTexts, AUtf16OrUtf32PacketIsReadByTheMarkInItsBeginAttribute)
         }
         return out;
     };
-    const std::pair<const char*, const char*> want[] = {
-        {"photoshop:Credit", "Harbour Press"},           {"photoshop:Urgency", "2"},
-        {"xmpMM:DocumentID", "uuid:7"},                  {"xmp:Rating", "3"},
-        {"photoshop:SupplementalCategories", "Birds"},   {"dc:title", "M\xC3\xB6wen \xF0\x9F\x90\xA6"}};
+    const std::pair<const char*, const char*> want[] = {{"photoshop:Credit", "Harbour Press"},
+                                                        {"photoshop:Urgency", "2"},
+                                                        {"xmpMM:DocumentID", "uuid:7"},
+                                                        {"xmp:Rating", "3"},
+                                                        {"photoshop:SupplementalCategories", "Birds"},
+                                                        {"dc:title", "M\xC3\xB6wen \xF0\x9F\x90\xA6"}};
     for (const int unit : {2, 4})
         for (const bool bigEndian : {true, false}) {
             const std::string p = encoded(whole, unit, bigEndian);
             for (const std::string where : {"alone", "in a JPEG", "in a TIFF"}) {
-                SCOPED_TRACE("UTF-" + std::to_string(unit * 8) + (bigEndian ? " big-endian " : " little-endian ") +
-                             where);
+                SCOPED_TRACE("UTF-" + std::to_string(unit * 8) +
+                             (bigEndian ? " big-endian " : " little-endian ") + where);
                 MetaDataParser parser;
                 Blocks b;
                 b.packet = p;
                 const std::vector<uint8_t> file = where == "in a JPEG" ? jpeg(b) : tiff(b);
-                ASSERT_EQ(where == "alone" ? parser.loadXMPData(p) : parser.parseMemory(file.data(), file.size()), 0);
+                ASSERT_EQ(where == "alone" ? parser.loadXMPData(p)
+                                           : parser.parseMemory(file.data(), file.size()),
+                          0);
                 for (const auto& [name, v] : want)
                     EXPECT_EQ(value(parser, name), v) << name;
                 EXPECT_EQ(parser.leftOut(), "");
             }
         }
-    // Cut short, the packet cannot be read: the note names what its fields kept, nothing more.
+    // Cut short, it is read as far as it goes, in either byte order: the note names what went, no
+    // more. The repair could not read it in UTF-16, and the note said nothing was kept.
     const std::u32string cut = whole.substr(0, whole.find(U"</dc:title>"));
     for (const bool bigEndian : {true, false}) {
         MetaDataParser parser;
         ASSERT_EQ(parser.loadXMPData(encoded(cut, 2, bigEndian)), 0);
-        EXPECT_EQ(value(parser, "xmp:Rating"), "3");
-        const std::string note = parser.leftOut();
-        EXPECT_EQ(note.find("an XMP packet but its xmp:Rating and dc:title, as the XMP toolkit cannot read it"), 0u)
-            << note;
-        EXPECT_EQ(note.find("nothing"), std::string::npos) << note;
+        for (const auto& [name, v] : want)
+            if (std::string(name) != "dc:title")
+                EXPECT_EQ(value(parser, name), v) << name;
+        EXPECT_EQ(parser.leftOut(),
+                  "the rest of the packet (damaged) of an XMP packet, which the XMP toolkit "
+                  "cannot read as it stands (XML parsing failure)");
     }
 }
 
@@ -259,24 +293,29 @@ TEST(MetaDataParserTexts, AnExifOrIptcTextStandsOverItsXmpFormWithoutTheBytesXmp
     {
         const char* what;
         const char* name;
-        std::string block;     // the EXIF or IPTC text (a list's items apart with '|')
-        std::string inPacket;  // the packet's
-        std::string read;      // what the read keeps
+        std::string block;    // the EXIF or IPTC text (a list's items apart with '|')
+        std::string inPacket; // the packet's
+        std::string read;     // what the read keeps
     } cases[] = {
         {"an EXIF text", "dc:description", description, "ABC", description},
         {"an EXIF text the packet changed", "dc:description", description, "ABD", "ABD"},
-        {"an IPTC text", "photoshop:Headline", "He\x1E"
-                                               "ad",
-         "Head", "He\x1E"
-                 "ad"},
-        {"IPTC keywords", "dc:subject", "k\x1F"
-                                        "one|two\rlines|th\x7F"
-                                        "ree",
-         "kone|two\nlines|three", "k\x1F"
-                                  "one|two\rlines|th\x7F"
-                                  "ree"},
-        {"IPTC keywords the packet changed", "dc:subject", "k\x1F"
-                                                           "one|three",
+        {"an IPTC text", "photoshop:Headline",
+         "He\x1E"
+         "ad",
+         "Head",
+         "He\x1E"
+         "ad"},
+        {"IPTC keywords", "dc:subject",
+         "k\x1F"
+         "one|two\rlines|th\x7F"
+         "ree",
+         "kone|two\nlines|three",
+         "k\x1F"
+         "one|two\nlines|th\x7F"
+         "ree"},
+        {"IPTC keywords the packet changed", "dc:subject",
+         "k\x1F"
+         "one|three",
          "kone|four", "kone|four"},
     };
     auto items = [](const std::string& list) {
