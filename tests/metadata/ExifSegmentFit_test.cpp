@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -15,19 +14,8 @@ namespace exif_segment_fit_test {
 
 using namespace oru;
 using oru::test::Bytes;
+using oru::test::readAll;
 using oru::test::TiffBuilder;
-
-namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-} // namespace
 
 // The toolkit writes an EXIF block past 64 KB over several APP1 segments, of which a JPEG reader
 // takes the first alone. It goes into one segment: its two long texts cut to a like share, the

@@ -3,7 +3,9 @@
 // Hand-assembled metadata blocks for the parser tests.
 
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +136,15 @@ inline Bytes jpegSegment(uint16_t marker, const std::vector<uint8_t>& payload)
 
 // The EXIF block of the test photograph, little endian: orientation, date with sub-seconds,
 // flash, colour space and a GPS directory.
+// A file's bytes, all of them.
+inline std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 // The APP1 payload of a TIFF structure: "Exif", two zeros, the structure.
 inline std::vector<uint8_t> asExifBlock(const std::vector<uint8_t>& tiff)
 {

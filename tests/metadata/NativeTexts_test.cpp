@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@ namespace native_texts_test {
 
 using namespace oru;
 using oru::test::Bytes;
+using oru::test::readAll;
 using oru::test::TiffBuilder;
 using oru::imgio::Metadata;
 
@@ -43,14 +43,6 @@ Bytes resources(const Bytes& record, bool withRecord)
     }
     r.text("8BIM").u16(0x0425).u16(0).u32(16).append(std::vector<uint8_t>(d.bytes, d.bytes + 16));
     return r;
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 } // namespace
