@@ -48,7 +48,7 @@ Entry comment(const std::string& code, const std::string& s)
     return Entry{37510, 7, uint32_t(bytes.size()), bytesOf(bytes)};
 }
 
-// A TIFF structure of `first` (with whatever `more` adds to it) and the Exif directory.
+// A TIFF structure of the first directory `first` and, where given, the Exif directory.
 std::vector<uint8_t> tiffOf(std::vector<Entry> first, const std::vector<Entry>& exif)
 {
     TiffBuilder t(true);
@@ -282,8 +282,9 @@ TEST(MetaDataParserTexts, AUtf16OrUtf32PacketIsReadByTheMarkInItsBeginAttribute)
 // An EXIF or IPTC text keeps the bytes XMP cannot carry (control characters, DEL), which its XMP form
 // lacks: where the packet's value is that text without them, the block's text stands, whichever is
 // read first (a JPEG's EXIF block comes before its packet, which comes before its IPTC record; a
-// TIFF's first directory before its packet); a list item by item, its line breaks as either block
-// writes them. A packet's value that says otherwise stands. The texts went on a second conversion.
+// TIFF's first directory before its packet); a list item by item, whatever form its line breaks
+// take in each, the packet's items kept where they lose nothing. A packet's value that says
+// otherwise stands. The texts went on a second conversion.
 TEST(MetaDataParserTexts, AnExifOrIptcTextStandsOverItsXmpFormWithoutTheBytesXmpCannotCarry)
 {
     const std::string description = "A\x7F"
