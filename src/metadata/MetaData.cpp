@@ -144,7 +144,7 @@ const PropertyValue* MetaData::find(const std::string& name) const
     return it == _properties.end() ? nullptr : &it->second;
 }
 
-int MetaData::addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian)
+int MetaData::addValue(const std::string& name, const std::string& value, int index, int count, bool)
 {
     if (name.empty() || value.empty())
         return 0;
@@ -189,6 +189,9 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
         return 0;
     }
 
+    // A packet's GPS version comes whole ("2.2.0.0"), the EXIF block's as its four bytes.
+    if (name == "exif:GPSVersionID" && count == 1)
+        return store(name, value);
     if (name == "exif:GPSVersionID")
     {
         if (index == 0)
@@ -203,6 +206,9 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     }
 
     if (index >= count)
+        return 0;
+    // A packet's comment that says nothing is no value; the EXIF block's is read by addUserComment.
+    if (name == "exif:UserComment" && isBlankComment(value))
         return 0;
     // Components left from a property whose last component was empty must not join this one.
     if (index == 0 || name != _pendingName)
@@ -241,8 +247,6 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     }
     else if (name == "exif:ExifVersion" || name == "exif:FlashpixVersion")
         r = together();
-    else if (name == "exif:UserComment")
-        r = decodeUserComment(together(), bigEndian);
     else if (_pending.size() == 1)
         r = std::move(_pending.front());
     else
@@ -404,6 +408,43 @@ void MetaData::finishGpsPosition()
                     std::string("the GPS position of the XMP packet, as it has ") + joinedNames(missing);
 }
 
+void MetaData::noteBlockText(const std::string& name, std::vector<std::string> items)
+{
+    if (!name.empty() && std::any_of(items.begin(), items.end(), holdsBytesXmpCannotCarry))
+        _blockTexts[name].push_back(std::move(items));
+}
+
+void MetaData::finishBlockTexts()
+{
+    for (const auto& [name, texts] : _blockTexts) {
+        const auto it = _properties.find(name);
+        if (it == _properties.end() || it->second.kind == ValueKind::Tree)
+            continue;
+        PropertyValue& stored = it->second;
+        const bool list = stored.kind == ValueKind::List;
+        std::vector<std::string> items = list ? stored.items : std::vector<std::string>{stored.text};
+        for (const std::vector<std::string>& read : texts) {
+            bool same = read.size() == items.size();
+            for (std::size_t i = 0; same && i < read.size(); ++i)
+                same = sameButForBytesXmpCannotCarry(read[i], items[i]);
+            if (!same)
+                continue;
+            // The block's items that hold such bytes; the others as the packet has them, line breaks
+            // and all, so that XMP keeps what it held.
+            for (std::size_t i = 0; i < read.size(); ++i)
+                if (holdsBytesXmpCannotCarry(read[i])) {
+                    _bytesStored += read[i].size();
+                    items[i] = read[i];
+                }
+            if (list)
+                stored.items = std::move(items);
+            else
+                stored.text = std::move(items.front());
+            break;
+        }
+    }
+}
+
 void MetaData::addTree(const std::string& name, std::vector<XmpNode> nodes)
 {
     if (name.empty() || nodes.empty())
@@ -501,8 +542,12 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
             }
         if (nameIn == "exif:GPSDateStamp")
             _gpsDateRead = true;
+        if (kindOf(name) != KindDate && holdsBytesXmpCannotCarry(v))
+            noteBlockText(name, {v});
         return addValue(name, v, index, 1, true);
     }
+    if (name == "exif:UserComment")
+        return addUserComment(cursor, count, bigEndian);
     int kind = kindOf(name);
     if (kind == KindFlash)
     {
@@ -550,7 +595,7 @@ int MetaData::addUndefinedValue(const std::string& name, const ByteArrayCursor& 
         else if (bytes.compare(0, 8, std::string(8, '\0')) == 0)
             text = bytes.substr(8, bytes.find('\0', 8) - 8);
         else
-            text = decodeUserComment(bytes, bigEndian);
+            text = decodeUserComment(bytes, bigEndian).value_or(std::string());
         if (text.find_first_not_of(" \t\r\n") != std::string::npos)
             return store(name, std::move(text));
         if (bytes.size() > 8 && bytes.find_first_not_of(std::string(" \0", 2), 8) != std::string::npos)
@@ -566,6 +611,30 @@ int MetaData::addUndefinedValue(const std::string& name, const ByteArrayCursor& 
     if (!hasValue(name))
         addTree(name, std::move(nodes));
     return 0;
+}
+
+int MetaData::addUserComment(const ByteArrayCursor& cursor, int count, bool bigEndian)
+{
+    ByteArrayCursor c(cursor);
+    if (count <= 0)
+        return 0;
+    if (c.bytesLeft() < uint64_t(count))
+        return 7;
+    const std::string bytes = c.substring(0, uint64_t(count));
+    if (!c.ok())
+        return 7;
+    const std::optional<std::string> text = decodeUserComment(bytes, bigEndian);
+    if (!text) {
+        noteUnreadable(std::string("exif:UserComment, as its bytes are no text in the character code it names (") +
+                       (bytes[0] == 'J' ? "JIS" : "UNICODE") + ")");
+        return 0;
+    }
+    // A camera's blank comment is padding: it would hide the packet's, which comes later in a JPEG.
+    if (isBlankComment(*text))
+        return 0;
+    // One that says something stands over the packet's, which a TIFF gives before it.
+    removeValue("exif:UserComment");
+    return store("exif:UserComment", *text);
 }
 
 int MetaData::addComponents(StringConverter& conv, ByteArrayCursor& c, const std::string& name, int type, int count,

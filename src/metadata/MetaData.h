@@ -9,6 +9,7 @@
 #include "metadata/XmpTexts.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ public:
         else
             ++_moreUnreadable;
     }
+    // A text of the EXIF block or an IPTC record as it was read (a list's items), where it holds
+    // bytes XMP cannot carry: finishBlockTexts puts it in the place of a packet's value that is the
+    // same text without them, whichever was read first.
+    void noteBlockText(const std::string& name, std::vector<std::string> items);
+    // Called once a read is done, and again after more is read.
+    void finishBlockTexts();
     void removeValue(const std::string& name)
     {
         _properties.erase(name);
@@ -81,6 +88,8 @@ public:
     int store(const std::string& name, PropertyValue value);
 
 private:
+    // An EXIF user comment of `count` bytes at `cursor`, read by its character code.
+    int addUserComment(const binary_parse::ByteArrayCursor& cursor, int count, bool bigEndian);
     // The `count` values of one tag at `c`, each a component of `name`.
     int addComponents(StringConverter& conv, binary_parse::ByteArrayCursor& c, const std::string& name, int type,
                       int count, bool bigEndian);
@@ -115,6 +124,8 @@ private:
     std::string _pendingName;
     uint64_t _bytesStored = 0;
     PropertyCuts _cuts;
+    // By name, each text noteBlockText was given for it.
+    std::map<std::string, std::vector<std::vector<std::string>>> _blockTexts;
 };
 
 } // namespace oru::metadata

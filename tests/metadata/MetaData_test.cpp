@@ -243,7 +243,10 @@ TEST(MetaData, UserCommentCodes)
     addTag(unicode, "exif:UserComment", u, 7, int(u.size()));
     EXPECT_EQ(valueOf(unicode, "exif:UserComment"), "\xC3\xA9t\xC3\xA9");
 
-    EXPECT_EQ(decodeUserComment(std::string("JIS\0\0\0\0\0abc", 11), true), "");
+    // JIS X 0208 codes, and bytes that are none (an odd one at the end).
+    EXPECT_EQ(decodeUserComment(std::string("JIS\0\0\0\0\0\x46\x7C\x4B\x5C\0\0", 14), true),
+              "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(decodeUserComment(std::string("JIS\0\0\0\0\0abc", 11), true), std::nullopt);
     // A lone low surrogate in one order reads fine in the other.
     std::string swapped = std::string("UNICODE\0", 8) + std::string("\xDC\x00", 2);
     EXPECT_EQ(decodeUserComment(swapped, true), "\xC3\x9C");
