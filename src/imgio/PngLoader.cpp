@@ -55,8 +55,10 @@ struct PngLoader::Impl
     Metadata metadata;
     filesystem::RandomAccessFile* stream = nullptr;
     std::uint64_t fileSize = 0;
-    // Why the header was refused, for the user.
+    // Why the header was refused, or the image data could not be decoded, for the user.
     std::string refusal;
+    // Whether libpng asked for more bytes than the file has left.
+    bool endMet = false;
     char libpngMessage[256] = {};
     // The file's XMP packet and EXIF block (TIFF header on), from the chunks before the image data.
     std::string xmp;
@@ -96,8 +98,9 @@ void warningFn(png_structp png, png_const_charp message)
 
 void readFn(png_structp png, png_bytep data, png_size_t length)
 {
-    auto* stream = static_cast<filesystem::RandomAccessFile*>(png_get_io_ptr(png));
-    if (stream->read(length, data) != length) {
+    auto* d = static_cast<PngLoader::Impl*>(png_get_io_ptr(png));
+    if (d->stream->read(length, data) != length) {
+        d->endMet = true;
         ORU_LOG(debug::LogError, "Could not read from file");
         png_error(png, "Read error in png read function");
     }
@@ -227,7 +230,7 @@ int readInfo(PngLoader::Impl& d)
 {
     if (setjmp(png_jmpbuf(d.png)))
         return 1;
-    png_set_read_fn(d.png, d.stream, readFn);
+    png_set_read_fn(d.png, &d, readFn);
     png_set_sig_bytes(d.png, 8);
     png_set_chunk_malloc_max(d.png, kMaxChunkBytes);
     png_set_chunk_cache_max(d.png, kMaxCachedChunks);
@@ -511,6 +514,8 @@ util::SharedPtr<imaging::ImageSource> PngLoader::load(const ProgressFunction& pr
         block.reset(new std::uint8_t[static_cast<std::size_t>(stride * blockRows)]);
     if (decodeRows(d, conv.get(), d.passes > 1 ? buffer.data() : block.get(), stride, blockRows, progress) != 0) {
         ORU_LOG(debug::LogError, "Internal PNG error: %*") % static_cast<const char*>(d.libpngMessage);
+        d.refusal = d.endMet ? std::string("the file is truncated")
+                             : std::string("the image data cannot be decoded (") + d.libpngMessage + ")";
         return {};
     }
     return conv->createImage();
