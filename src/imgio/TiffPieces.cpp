@@ -1,6 +1,7 @@
 #include "imgio/TiffPieces.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "assert/Assert.h"
@@ -79,16 +80,46 @@ void unpremultiplyRow(std::uint32_t pf, std::uint8_t* row, std::size_t pixels)
     }
 }
 
+namespace {
+
+// libtiff's JPEG codec warns, and goes on as if the piece were whole, when the piece's JPEG stream
+// holds fewer pixels than the piece ("... expected 256x256, got 256x128"): what it did not decode
+// keeps whatever the buffer held. The stream is short of what the image uses of the piece when
+// either of its sides is; words without the sizes are taken as short.
+constexpr char kImproperJpegSize[] = "Improper JPEG strip/tile size";
+
+bool shortOfTheUse(const std::string& warning, PieceUse use)
+{
+    if (warning.find(kImproperJpegSize) == std::string::npos)
+        return false;
+    const std::size_t got = warning.rfind("got ");
+    unsigned width = 0, height = 0;
+    if (got == std::string::npos || std::sscanf(warning.c_str() + got, "got %ux%u", &width, &height) != 2)
+        return true;
+    return width < use.columns || height < use.rows;
+}
+
+} // namespace
+
 void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t count, tmsize_t expected,
-               const std::function<tmsize_t()>& read)
+               PieceUse use, const std::function<tmsize_t()>& read)
 {
     TiffHandle::takeError(tif);
+    TiffHandle::takeWarnings(tif);
     const tmsize_t got = read();
-    if (got >= expected)
+    std::string why = TiffHandle::takeError(tif);
+    bool whole = got >= expected;
+    for (const std::string& warning : TiffHandle::takeWarnings(tif))
+        if (shortOfTheUse(warning, use)) {
+            whole = false;
+            why = warning;
+            break;
+        }
+    if (whole)
         return;
-    const std::string why = TiffHandle::takeError(tif);
-    throw UndecodableData(std::string(kind) + " " + std::to_string(index + 1) + " of " + std::to_string(count) +
-                          " cannot be decoded" + (why.empty() ? std::string() : " (" + why + ")"));
+    throw UndecodableData(std::string(kind) + " " + std::to_string(std::uint64_t(index) + 1) + " of " +
+                          std::to_string(count) + " cannot be decoded" +
+                          (why.empty() ? std::string() : " (" + why + ")"));
 }
 
 void forEachPiece(std::uint64_t items, bool parallel, const std::function<void(std::uint64_t)>& work)

@@ -48,7 +48,7 @@ struct TiffImage
 };
 
 // A strip or tile that libtiff could not decode whole: the load fails with it, never passing the
-// missing part off as black.
+// missing part off as black or as another piece's pixels.
 class UndecodableData : public std::runtime_error
 {
 public:
@@ -69,17 +69,25 @@ inline void report(const ProgressFunction& progress, double v)
         progress(v);
 }
 
+// The part of a piece that the image uses: its columns and rows inside the image.
+struct PieceUse
+{
+    std::uint32_t columns, rows;
+};
+
 // Reads strip or tile `index` (of `count`, a "strip" or "tile") through `read`, which returns what
-// libtiff gave; less than `expected` bytes throws UndecodableData with libtiff's words.
+// libtiff gave. Less than `expected` bytes, or a decoder that says it gave less than `use` of the
+// piece, throws UndecodableData with libtiff's words.
 void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t count, tmsize_t expected,
-               const std::function<tmsize_t()>& read);
+               PieceUse use, const std::function<tmsize_t()>& read);
 
 // forEachItem over strips or tiles decoded side by side: of the pieces that do not decode, the
 // first in the file is the one named, whichever thread met its damage first.
 void forEachPiece(std::uint64_t items, bool parallel, const std::function<void(std::uint64_t)>& work);
 
 // A decoding thread's tile buffer, grown as needed and never cleared: the decoder writes what is
-// used, so pages of a large tile that fails early are never touched.
+// used (a piece it does not write whole is refused), so pages of a large tile that fails early are
+// never touched.
 class TileBuffer
 {
 public:

@@ -108,7 +108,7 @@ ImageSource::Ptr decodeContigStrips(const TiffImage& d, std::uint32_t pf, Decode
             decoders.run([&](TIFF* tif, TileBuffer&) {
                 const tstrip_t index = TIFFComputeStrip(tif, row, 0);
                 readWhole(tif, "strip", index, TIFFNumberOfStrips(tif), static_cast<tmsize_t>(n * rowBytes),
-                          [&] { return TIFFReadEncodedStrip(tif, index, strip, stripSize); });
+                          {d.width, n}, [&] { return TIFFReadEncodedStrip(tif, index, strip, stripSize); });
             });
             if (d.associatedAlpha())
                 for (std::uint32_t i = 0; i < n; ++i)
@@ -186,7 +186,7 @@ ImageSource::Ptr readContigStrips(const TiffImage& d, std::uint32_t pf, const Pr
             std::uint8_t* strip = base + j * stripBytes;
             const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
             readWhole(d.tif(), "strip", index, TIFFNumberOfStrips(d.tif()), static_cast<tmsize_t>(n * rowBytes),
-                      [&] { return TIFFReadEncodedStrip(d.tif(), index, strip, stripSize); });
+                      {d.width, n}, [&] { return TIFFReadEncodedStrip(d.tif(), index, strip, stripSize); });
             if (d.associatedAlpha())
                 for (std::uint32_t i = 0; i < n; ++i)
                     unpremultiplyRow(pf, strip + i * rowBytes, d.width);
@@ -240,7 +240,7 @@ ImageSource::Ptr readSeparateStrips(const TiffImage& d, std::uint32_t pf, const 
             const tstrip_t index = TIFFComputeStrip(d.tif(), s, static_cast<tsample_t>(p));
             std::uint8_t* plane = planes.data() + static_cast<std::size_t>(p) * stripSize;
             readWhole(d.tif(), "strip", index, TIFFNumberOfStrips(d.tif()), static_cast<tmsize_t>(bytes * d.width * n),
-                      [&] { return TIFFReadEncodedStrip(d.tif(), index, plane, stripSize); });
+                      {d.width, n}, [&] { return TIFFReadEncodedStrip(d.tif(), index, plane, stripSize); });
         }
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint8_t* row = nullptr;
@@ -293,7 +293,7 @@ ImageSource::Ptr readYCbCrStrips(const TiffImage& d, const ProgressFunction& pro
         report(progress, double(s) / d.height);
         const std::uint32_t n = std::min(rps, d.height - s);
         const tstrip_t index = TIFFComputeStrip(d.tif(), s, 0);
-        readWhole(d.tif(), "strip", index, TIFFNumberOfStrips(d.tif()), TIFFVStripSize(d.tif(), n),
+        readWhole(d.tif(), "strip", index, TIFFNumberOfStrips(d.tif()), TIFFVStripSize(d.tif(), n), {d.width, n},
                   [&] { return TIFFReadEncodedStrip(d.tif(), index, strip.data(), stripSize); });
         for (std::uint32_t i = 0; i < n; ++i) {
             std::uint8_t* row = nullptr;

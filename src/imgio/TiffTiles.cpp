@@ -58,9 +58,11 @@ ImageSource::Ptr readTiles(const TiffImage& d, const ProgressFunction& progress)
     auto decodeTile = [&](std::uint32_t t, std::uint32_t rows,
                           const std::function<void(const std::uint8_t*)>& use) {
         const tmsize_t bytes = std::min<tmsize_t>(tileSize, static_cast<tmsize_t>(rows) * tileRow);
+        const std::uint32_t columns = std::min(tw, d.width - tw * (t % tx));
         auto decode = [&](TIFF* tif, TileBuffer& buffer) {
             std::uint8_t* into = buffer.reserve(static_cast<std::size_t>(bytes));
-            readWhole(tif, "tile", t, total, bytes, [&] { return TIFFReadEncodedTile(tif, t, into, bytes); });
+            readWhole(tif, "tile", t, total, bytes, {columns, rows},
+                      [&] { return TIFFReadEncodedTile(tif, t, into, bytes); });
             use(into);
         };
         if (parallel)

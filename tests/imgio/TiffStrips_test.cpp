@@ -61,4 +61,46 @@ TEST_F(TiffStripsTest, YCbCrStripsGiveRightColoursForWidthsOffTheSubsampling)
                     << x << "," << y;
 }
 
+// A strip whose JPEG stream holds fewer rows than the strip (libtiff warns and reports the strip
+// whole) is refused with libtiff's words, whether strips are decoded side by side or one alone,
+// where it loaded with black rows as a sound photograph.
+TEST_F(TiffStripsTest, AStripWhoseStreamHoldsFewerRowsIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int height;
+        std::uint32_t strip;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"the middle one of three", 96, 1, "strip 2 of 3 cannot be decoded (Improper JPEG strip/tile size, expected 96x32, got 96x16)"},
+        {"one strip", 32, 0, "strip 1 of 1 cannot be decoded (Improper JPEG strip/tile size, expected 96x32, got 96x16)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        l.w = 96;
+        l.h = c.height;
+        l.rowsPerStrip = 32;
+        l.photometric = PHOTOMETRIC_YCBCR;
+        l.compression = COMPRESSION_JPEG;
+        const std::string sound = dir.file("sound.tif"), damaged = dir.file("short.tif");
+        test::writeTiff(sound, l);
+        Layout part = l;
+        part.h = 16;
+        part.rowsPerStrip = 16;
+        const std::string scratch = dir.file("part.tif");
+        test::writeTiff(scratch, part);
+        test::StoredPieces stored = test::storedPieces(sound);
+        stored.pieces.at(c.strip) = test::storedPieces(scratch).pieces.at(0);
+        test::writeStored(damaged, l, stored);
+
+        TiffLoader& loader = open(damaged);
+        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
+        EXPECT_FALSE(loader.load());
+        EXPECT_EQ(loader.refusal(), "the image data cannot be decoded: " + std::string(c.refusal));
+    }
+}
+
 } // namespace tiff_strips_test

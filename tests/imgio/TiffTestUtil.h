@@ -188,4 +188,56 @@ inline std::vector<std::uint8_t> lzwZeros(const std::string& scratch, std::uint3
     return stored;
 }
 
+// What a file holds as stored: the bytes of every strip or tile in the file's order, and the JPEG
+// tables its JPEG pieces share.
+struct StoredPieces
+{
+    std::vector<std::vector<std::uint8_t>> pieces;
+    std::vector<std::uint8_t> jpegTables;
+};
+
+inline StoredPieces storedPieces(const std::string& path)
+{
+    StoredPieces stored;
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t)
+        return stored;
+    const std::uint32_t count = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(TIFFGetStrileByteCount(t, i)));
+        if (TIFFIsTiled(t))
+            TIFFReadRawTile(t, i, bytes.data(), static_cast<tmsize_t>(bytes.size()));
+        else
+            TIFFReadRawStrip(t, i, bytes.data(), static_cast<tmsize_t>(bytes.size()));
+        stored.pieces.push_back(std::move(bytes));
+    }
+    std::uint32_t tablesSize = 0;
+    void* tables = nullptr;
+    if (TIFFGetField(t, TIFFTAG_JPEGTABLES, &tablesSize, &tables) && tables)
+        stored.jpegTables.assign(static_cast<const std::uint8_t*>(tables),
+                                 static_cast<const std::uint8_t*>(tables) + tablesSize);
+    TIFFClose(t);
+    return stored;
+}
+
+// A file of the layout whose strips or tiles hold the stored bytes given, written as they are.
+inline void writeStored(const std::string& path, const Layout& l, const StoredPieces& stored)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_TRUE(t);
+    setLayout(t, l);
+    if (!stored.jpegTables.empty())
+        TIFFSetField(t, TIFFTAG_JPEGTABLES, static_cast<std::uint32_t>(stored.jpegTables.size()),
+                     stored.jpegTables.data());
+    for (std::size_t i = 0; i < stored.pieces.size(); ++i) {
+        auto* bytes = const_cast<std::uint8_t*>(stored.pieces[i].data());
+        const auto size = static_cast<tmsize_t>(stored.pieces[i].size());
+        if (l.tile)
+            TIFFWriteRawTile(t, static_cast<std::uint32_t>(i), bytes, size);
+        else
+            TIFFWriteRawStrip(t, static_cast<std::uint32_t>(i), bytes, size);
+    }
+    TIFFClose(t);
+}
+
 } // namespace oru::imgio::test

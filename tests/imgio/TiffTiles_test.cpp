@@ -153,4 +153,78 @@ TEST_F(TiffTilesTest, TiledFileKeepsTileGridOrTurnsByOrientation)
     EXPECT_EQ(bad, 0);
 }
 
+// A tile whose JPEG stream holds fewer rows than the tile (libtiff warns and reports the tile whole)
+// is refused with libtiff's words, upright or turned, and never loads with what the buffer held
+// before; a bottom tile whose stream holds the rows the image uses of it loads them.
+TEST_F(TiffTilesTest, ATileWhoseStreamHoldsFewerRowsThanTheImageUsesIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int height, orientation;
+        std::uint32_t tile;
+        int rows; // of the stream put in its place
+        const char* refusal; // empty: loads
+    };
+    const char* words = "the image data cannot be decoded: tile ";
+    const Case cases[] = {
+        {"the centre tile", 96, 1, 4, 16, "5 of 9 cannot be decoded (Improper JPEG strip/tile size, expected 32x32, got 32x16)"},
+        {"the centre tile, turned", 96, 6, 4, 16, "5 of 9 cannot be decoded (Improper JPEG strip/tile size, expected 32x32, got 32x16)"},
+        {"a bottom tile short of the rows the image uses", 80, 1, 7, 8, "8 of 9 cannot be decoded (Improper JPEG strip/tile size, expected 32x32, got 32x8)"},
+        {"a bottom tile holding the rows the image uses", 80, 1, 7, 16, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        l.w = 96;
+        l.h = c.height;
+        l.tile = 32;
+        l.photometric = PHOTOMETRIC_YCBCR;
+        l.compression = COMPRESSION_JPEG;
+        l.orientation = c.orientation;
+        const std::string sound = dir.file("sound.tif"), damaged = dir.file("short.tif");
+        test::writeTiff(sound, l);
+        Layout part = l;
+        part.w = 32;
+        part.h = c.rows;
+        part.tile = 0;
+        part.rowsPerStrip = c.rows;
+        part.orientation = 1;
+        const std::string scratch = dir.file("part.tif");
+        test::writeTiff(scratch, part, [](int x, int y, int k) { return 250 - x * 2 - y * 3 - k * 40; });
+        test::StoredPieces stored = test::storedPieces(sound);
+        ASSERT_EQ(stored.pieces.size(), 9u);
+        stored.pieces[c.tile] = test::storedPieces(scratch).pieces.at(0);
+        test::writeStored(damaged, l, stored);
+
+        TiffLoader& loader = open(damaged);
+        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
+        auto img = loader.load();
+        if (*c.refusal) {
+            EXPECT_FALSE(img);
+            EXPECT_EQ(loader.refusal(), words + std::string(c.refusal));
+            continue;
+        }
+        ASSERT_TRUE(img) << loader.refusal();
+        // The tile's rows in the image are the stream's, the other tiles the sound file's.
+        const std::vector<std::uint8_t> got = test::readAll(*img);
+        TiffLoader& whole = open(sound);
+        ASSERT_TRUE(whole.readHeader());
+        auto wholeImg = whole.load();
+        ASSERT_TRUE(wholeImg);
+        std::vector<std::uint8_t> expected = test::readAll(*wholeImg);
+        TIFF* t = TIFFOpen(scratch.c_str(), "r");
+        ASSERT_TRUE(t);
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        std::vector<std::uint8_t> strip(static_cast<std::size_t>(32 * c.rows * 3));
+        ASSERT_EQ(TIFFReadEncodedStrip(t, 0, strip.data(), tmsize_t(strip.size())), tmsize_t(strip.size()));
+        TIFFClose(t);
+        const int left = int(c.tile % 3) * 32, top = int(c.tile / 3) * 32;
+        for (int y = 0; y < l.h - top; ++y)
+            std::memcpy(&expected[(static_cast<std::size_t>(top + y) * l.w + left) * 3],
+                        &strip[static_cast<std::size_t>(y) * 32 * 3], 32 * 3);
+        EXPECT_TRUE(got == expected);
+    }
+}
+
 } // namespace tiff_tiles_test
