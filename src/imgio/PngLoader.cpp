@@ -458,7 +458,8 @@ bool PngLoader::readHeader()
         ORU_LOG(debug::LogError, "PNG refused: %*") % d.refusal;
         return false;
     default:
-        d.refusal = std::string("damaged PNG data (") + d.libpngMessage + ")";
+        d.refusal = d.endMet ? std::string("the file is truncated")
+                             : std::string("damaged PNG data (") + d.libpngMessage + ")";
         ORU_LOG(debug::LogError, "Internal PNG error: %*") % static_cast<const char*>(d.libpngMessage);
         return false;
     }
