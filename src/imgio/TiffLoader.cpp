@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <tiffio.h>
 
@@ -102,6 +103,22 @@ std::string photometricKind(unsigned photometric)
     default:
         return "a TIFF image of photometric interpretation " + std::to_string(photometric);
     }
+}
+
+// The refusal of a layout of the image data that the readers of strips and tiles do not read, named
+// as such with what to do; empty for one they read.
+std::string unreadLayout(const TiffLoader::Impl& d)
+{
+    if (!TIFFIsTiled(d.tif()) || d.samples < 2)
+        return "";
+    const std::string notRead = ", a layout that cannot be read here; save it ";
+    if (d.planar == PLANARCONFIG_SEPARATE)
+        return "a TIFF image in tiles of separate planes" + notRead +
+               "in strips, or with the samples of each pixel together (RGBRGB), first";
+    if (d.photometric == PHOTOMETRIC_YCBCR && d.compression != COMPRESSION_JPEG)
+        return "a TIFF image in tiles of YCbCr samples without JPEG compression" + notRead +
+               "as RGB, or in strips, first";
+    return "";
 }
 
 // Whether the strips or tiles can decode to the image the header declares, judged from their byte
@@ -268,6 +285,11 @@ bool TiffLoader::readHeader()
     if (std::uint64_t(d.width) * d.height > kMaxPixels || d.width == 0 || d.height == 0) {
         d.refusal = "unsupported image size (" + std::to_string(d.width) + " x " + std::to_string(d.height) + " pixels)";
         ORU_LOG(debug::LogError, "Unsupported image size");
+        return false;
+    }
+    if (std::string layout = unreadLayout(d); !layout.empty()) {
+        ORU_LOG(debug::LogError, "Unsupported TIFF layout: %*") % layout;
+        d.refusal = std::move(layout);
         return false;
     }
     std::uint64_t fileSize = 0;

@@ -1,6 +1,7 @@
 #include "imgio/TiffPieces.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <limits>
 
@@ -82,6 +83,47 @@ void unpremultiplyRow(std::uint32_t pf, std::uint8_t* row, std::size_t pixels)
 
 namespace {
 
+// libtiff counts strips and tiles from 0 where the refusal counts them from 1, as a person does:
+// its number of this piece ("Strip 5", "tile 5") becomes ours, so that one piece has one number.
+// In a tiled file some codecs name the piece as strip 4294967295, libtiff's "no strip": that is
+// this tile too.
+std::string withOurNumber(std::string words, const std::string& kind, std::uint32_t index)
+{
+    const std::string theirs = std::to_string(index), none = std::to_string(std::uint32_t(-1));
+    const std::string ours = std::to_string(std::uint64_t(index) + 1);
+    auto wordAt = [&](std::size_t at, const char* word) {
+        const std::size_t n = std::char_traits<char>::length(word);
+        if (at + n >= words.size() || words[at + n] != ' ' ||
+            (at > 0 && std::isalpha(static_cast<unsigned char>(words[at - 1]))))
+            return std::size_t(0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(words[at + i])) != word[i])
+                return std::size_t(0);
+        return n;
+    };
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const std::size_t asKind = wordAt(at, kind.c_str());
+        const std::size_t asStrip = kind == "tile" ? wordAt(at, "strip") : 0;
+        const std::size_t length = asKind ? asKind : asStrip;
+        if (!length)
+            continue;
+        const std::size_t digits = at + length + 1;
+        std::size_t end = digits;
+        while (end < words.size() && std::isdigit(static_cast<unsigned char>(words[end])))
+            ++end;
+        const std::string number = words.substr(digits, end - digits);
+        if (asKind && number == theirs) {
+            words.replace(digits, end - digits, ours);
+        } else if (asStrip && number == none) {
+            std::string named = kind;
+            if (std::isupper(static_cast<unsigned char>(words[at])))
+                named[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(named[0])));
+            words.replace(at, end - at, named + " " + ours);
+        }
+    }
+    return words;
+}
+
 // libtiff's JPEG codec warns, and goes on as if the piece were whole, when the piece's JPEG stream
 // holds fewer pixels than the piece ("... expected 256x256, got 256x128"): what it did not decode
 // keeps whatever the buffer held. The stream is short of what the image uses of the piece when
@@ -119,7 +161,7 @@ void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t c
         return;
     throw UndecodableData(std::string(kind) + " " + std::to_string(std::uint64_t(index) + 1) + " of " +
                           std::to_string(count) + " cannot be decoded" +
-                          (why.empty() ? std::string() : " (" + why + ")"));
+                          (why.empty() ? std::string() : " (" + withOurNumber(why, kind, index) + ")"));
 }
 
 void forEachPiece(std::uint64_t items, bool parallel, const std::function<void(std::uint64_t)>& work)

@@ -77,7 +77,7 @@ struct PieceUse
 
 // Reads strip or tile `index` (of `count`, a "strip" or "tile") through `read`, which returns what
 // libtiff gave. Less than `expected` bytes, or a decoder that says it gave less than `use` of the
-// piece, throws UndecodableData with libtiff's words.
+// piece, throws UndecodableData with libtiff's words, its number of the piece made ours.
 void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t count, tmsize_t expected,
                PieceUse use, const std::function<tmsize_t()>& read);
 

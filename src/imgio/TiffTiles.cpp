@@ -34,10 +34,9 @@ ImageSource::Ptr readTiles(const TiffImage& d, const ProgressFunction& progress)
         ORU_LOG(debug::LogError, "Tile height not set.");
         return {};
     }
-    if (d.planar != PLANARCONFIG_CONTIG) {
-        ORU_LOG(debug::LogDebug, "Planar tiled tif not supported.");
+    // The loader refuses tiles of separate planes with words before this.
+    if (!ORU_VERIFY(d.planar == PLANARCONFIG_CONTIG))
         return {};
-    }
     const std::uint32_t pf = tiffPixelFormat(d.bits, d.samples, d.sampleFormat);
     const std::size_t bpp = bytesPerPixel(pf);
     const tmsize_t tileSize = TIFFTileSize(d.tif());

@@ -326,6 +326,49 @@ TEST_F(TiffLoaderTest, RefusalsAndUnsupportedFormats)
     EXPECT_FALSE(bad.load());
 }
 
+// A layout the readers of strips and tiles do not read is refused at the header, named as such,
+// in every codec; the same samples in strips load.
+TEST_F(TiffLoaderTest, LayoutsNotReadAreRefusedByName)
+{
+    const std::string planes = "a TIFF image in tiles of separate planes, a layout that cannot be read here; save "
+                               "it in strips, or with the samples of each pixel together (RGBRGB), first";
+    const std::string ycbcr = "a TIFF image in tiles of YCbCr samples without JPEG compression, a layout that "
+                              "cannot be read here; save it as RGB, or in strips, first";
+    struct Case
+    {
+        const char* name;
+        int planar, photometric, compression;
+        const std::string& refusal;
+    };
+    const Case cases[] = {
+        {"planes, uncompressed", PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_NONE, planes},
+        {"planes, LZW", PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_LZW, planes},
+        {"planes, Deflate", PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, planes},
+        {"planes, JPEG", PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_JPEG, planes},
+        {"YCbCr, LZW", PLANARCONFIG_CONTIG, PHOTOMETRIC_YCBCR, COMPRESSION_LZW, ycbcr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        l.w = 40;
+        l.h = 24;
+        l.tile = 16;
+        l.planar = c.planar;
+        l.photometric = c.photometric;
+        l.compression = c.compression;
+        TiffLoader& tiled = open(l);
+        EXPECT_FALSE(tiled.readHeader());
+        EXPECT_EQ(tiled.refusal(), c.refusal);
+        if (c.photometric == PHOTOMETRIC_RGB) {
+            l.tile = 0;
+            l.rowsPerStrip = 8;
+            TiffLoader& strips = open(l);
+            ASSERT_TRUE(strips.readHeader()) << strips.refusal();
+            EXPECT_TRUE(strips.load()) << strips.refusal();
+        }
+    }
+}
+
 TEST_F(TiffLoaderTest, DamagedDirectoryAndStripAreRefusedOrLoadInBounds)
 {
     Layout l;

@@ -146,4 +146,37 @@ TEST_F(TiffPiecesTest, ImageDataThatDoesNotDecodeFailsTheLoadWithWords)
     }
 }
 
+// A refusal names each piece by one number, counted from 1: where libtiff's words name the piece,
+// they name it by the refusal's number, not by libtiff's count from 0.
+TEST_F(TiffPiecesTest, APieceIsNamedByOneNumber)
+{
+    struct Case
+    {
+        const char* name;
+        int tile, rowsPerStrip;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"LZW strips", 0, 4, "strip 6 of 16 cannot be decoded (LZWDecode: Strip 6 not terminated with EOI code)"},
+        {"LZW tiles", 16, 0, "tile 6 of 12 cannot be decoded (LZWDecode: Tile 6 not terminated with EOI code)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        l.w = 48;
+        l.h = 64;
+        l.tile = c.tile;
+        l.rowsPerStrip = c.rowsPerStrip;
+        const std::string sound = dir.file("sound.tif"), cut = dir.file("cut.tif");
+        test::writeTiff(sound, l);
+        test::StoredPieces stored = test::storedPieces(sound);
+        stored.pieces.at(5).resize(stored.pieces[5].size() / 2);
+        test::writeStored(cut, l, stored);
+        TiffLoader& loader = open(cut);
+        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
+        EXPECT_FALSE(loader.load());
+        EXPECT_EQ(loader.refusal(), "the image data cannot be decoded: " + std::string(c.refusal));
+    }
+}
+
 } // namespace tiff_pieces_test
