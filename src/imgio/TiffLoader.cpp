@@ -13,6 +13,7 @@
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imgio/ImageLoaderFactory.h"
+#include "imgio/LoadBounds.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffHandle.h"
@@ -26,9 +27,6 @@ using imaging::ImageSource;
 using detail::UndecodableData;
 
 namespace {
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
-// Decoded sizes up to this always load, whatever the file holds.
-constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
 // The part of a tile that the image uses, decoded in one piece, up to this always loads: room for
 // the usual tile sizes over a small image.
 constexpr std::uint64_t kTileAlwaysLoadable = std::uint64_t(4) << 20;
