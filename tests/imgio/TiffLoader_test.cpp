@@ -8,15 +8,15 @@
 
 #include <tiffio.h>
 
+#include "ImgioTestUtil.h"
+#include "JpegTestUtil.h"
+#include "TiffTestUtil.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
-#include "imgio/ImageIOException.h"
-#include "imgio/Metadata.h"
-
-#include "ImgioTestUtil.h"
-#include "TiffTestUtil.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ImageIOException.h"
+#include "imgio/Metadata.h"
 #include "imgio/TiffLoader.h"
 
 namespace tiff_loader_test {

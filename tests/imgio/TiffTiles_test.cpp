@@ -6,14 +6,13 @@
 #include <sys/resource.h>
 #include <tiffio.h>
 
-#include "imgio/Metadata.h"
-#include "support/FreshProcess.h"
-
 #include "ImgioTestUtil.h"
 #include "TiffTestUtil.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/Metadata.h"
 #include "imgio/TiffLoader.h"
+#include "support/FreshProcess.h"
 
 namespace tiff_tiles_test {
 
