@@ -5,10 +5,13 @@
 
 #include "filesystem/NativeFile.h"
 #include "filesystem/TempDir.h"
+#include "support/FreshProcess.h"
+#include "support/LimitedRun.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -564,6 +567,59 @@ TEST(SaveTarget, ATargetThatCannotBeMadeIsRefusedWithItsCause)
     EXPECT_EQ(missing.errorNumber(), ENOENT);
     EXPECT_FALSE(missing.commit());
     EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+namespace {
+
+// In a folder the person may write in but not list (0333): a save killed outright (a child that
+// ends without a word), then a whole save of the same file. As the superuser, who lists any folder,
+// the person is a user of their own. True when the folder holds the saved file alone after.
+void killedThenSavedInAFolderThatCannotBeListed()
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t person = root ? oru::test::limitedUid(2) : ::geteuid();
+    TempDir dir, state;
+    for (const std::string& folder : {dir.path(), state.path()})
+        ASSERT_EQ(::chown(folder.c_str(), person, gid_t(person)), 0);
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    const std::string out = dir.file("out.jpg");
+    std::fflush(nullptr);
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(person)) != 0 || ::setuid(person) != 0))
+            ::_exit(2);
+        if (::chmod(dir.path().c_str(), 0333) != 0)
+            ::_exit(3);
+        const pid_t killed = ::fork();
+        if (killed == 0) {
+            SaveTarget twin(out);
+            writeText(twin.twinPath() + kTwinWorkCopySuffix, "w");
+            ::_exit(twin.created() && writeAll(twin.fd(), "partial", 7) ? 0 : 1);
+        }
+        int status = -1;
+        if (::waitpid(killed, &status, 0) != killed || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ::_exit(4);
+        ::_exit(save(out, "saved").empty() ? 5 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no user of its own; 3: no mode 0333; 4: no killed save; 5: no save";
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.jpg"});
+    EXPECT_EQ(readText(out), "saved");
+    // And the records of both saves are gone with them.
+    const std::string records = state.path() + "/Ferrow/twins";
+    EXPECT_TRUE(!std::filesystem::exists(records) || namesIn(records).empty());
+}
+
+} // namespace
+
+// A save in a folder that cannot be listed finds the twins that killed saves of the same file left
+// there by its records of their names, and removes them as it does anywhere else.
+TEST(SaveTarget, TheNextSaveInAFolderThatCannotBeListedRemovesTheTwinsOfKilledSaves)
+{
+    oru::test::runInAFreshProcess(killedThenSavedInAFolderThatCannotBeListed);
 }
 
 } // namespace oru::filesystem
