@@ -396,16 +396,20 @@ TEST(SaveTarget, TheNextSaveRemovesTheCompanionsOfDeadTwins)
     const std::string liveName = std::filesystem::path(live.twinPath()).filename().string();
     std::vector<std::string> kept = {"out.jpg._00_", ".other.saving-1-2.jpg._00_", liveName};
     for (const std::string& twin : {dead, gone, liveName}) {
-        for (const char* companion : {"._00_", "._w_", "._w_._01_"}) {
+        for (const char* companion : {"._00_", "._w_", "._w_._01_", "._w0a1b2c_", "._w0a1b2c_._00_"}) {
             writeText(dir.file(twin + companion), "c");
             if (twin == liveName)
                 kept.push_back(twin + companion);
         }
-        const std::string own = twin + kTwinWorkFolderSuffix;
-        ASSERT_EQ(::mkdir(dir.file(own).c_str(), 0700), 0);
-        writeText(dir.file(own + "/" + twin), "c");
-        if (twin == liveName)
-            kept.push_back(own);
+        // Its folder under its own name, and under a name of its own where that was taken.
+        for (const char* suffix : {kTwinWorkFolderSuffix, "._d3d4e5f_"}) {
+            const std::string own = twin + suffix;
+            ASSERT_EQ(::mkdir(dir.file(own).c_str(), 0700), 0);
+            writeText(dir.file(own + "/" + twin), "c");
+            writeText(dir.file(own + "/" + twin + "._00_"), "c");
+            if (twin == liveName)
+                kept.push_back(own);
+        }
     }
     writeText(dir.file("out.jpg._00_"), "k");
     writeText(dir.file(".other.saving-1-2.jpg._00_"), "k");
