@@ -5,8 +5,9 @@
 // ".NAME.saving-PID-R.EXT", R a random number (nobody can take a save's names ahead of it), with NAME
 // cut and marked by a digest of the file's name where the folder's limit on names asks for it. Each
 // save holds a lock on its twin while it lives, so that a save can tell the twins that saves of the
-// same file left behind when killed from those still being written, in any process anywhere.
-// Nothing here waits for a lock: a lock someone else holds is only ever tested.
+// same file left behind when killed from those still being written, in any process anywhere. In a
+// folder that cannot be listed, where those twins cannot be found by name, each save records its
+// twin (TwinRecords.h). Nothing here waits for a lock: a lock someone else holds is only ever tested.
 
 #include <memory>
 #include <string>
