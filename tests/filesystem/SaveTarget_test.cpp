@@ -5,6 +5,7 @@
 
 #include "filesystem/NativeFile.h"
 #include "filesystem/TempDir.h"
+#include "filesystem/TwinWorkPlace.h"
 #include "support/FreshProcess.h"
 #include "support/LimitedRun.h"
 
@@ -297,6 +298,32 @@ TEST(SaveTargetDeathTest, SignalRemovesTheTwinsCompanions)
         },
         ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// Where someone took the metadata writer's folder name ahead, the folder it makes under a name of
+// its own goes with the twin on a signal too, with the work copy it holds; the folder taken ahead
+// stays with what it holds.
+TEST(SaveTargetDeathTest, SignalRemovesTheWritersFolderUnderANameOfItsOwn)
+{
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            removeSaveTwinsOnSignals();
+            SaveTarget a(dir.file("out.jpg"));
+            writeText(a.twinPath(), "pixels");
+            const std::string taken = a.twinPath() + kTwinWorkFolderSuffix;
+            if (::mkdir(taken.c_str(), 0700) != 0)
+                ::_exit(2);
+            writeText(taken + "/theirs.txt", "t");
+            TwinWorkPlace place(a.twinPath(), TwinWorkPlace::Copy);
+            if (!place.ready() || !place.ownFolder())
+                ::_exit(3);
+            std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    const std::vector<std::string> left = namesIn(dir.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(namesIn(dir.file(left[0])), std::vector<std::string>{"theirs.txt"});
 }
 
 // Saving is no reason to take over the program's signals (the plug-in saves inside a host's
