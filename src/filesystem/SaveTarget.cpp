@@ -452,15 +452,18 @@ bool sweepStaleTwins(const std::string& target)
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error), end;
     if (error == std::errc::permission_denied) {
+        // A record nobody holds is a dead save's: its twin goes if it is dead too, then what the twin had
+        // beside it under the names a listing would have found.
         sweepTwinRecords([&](const std::string& twin) {
             const std::filesystem::path t(twin);
-            if (t.parent_path() == folder && isTwinOf(t.filename().string(), form)) {
-                removeSaveTwinCompanions(twin);
-                removeIfDead(twin, uid);
-            }
             struct stat st
             {
             };
+            if (t.parent_path() == folder && isTwinOf(t.filename().string(), form)) {
+                removeIfDead(twin, uid);
+                if (::lstat(twin.c_str(), &st) != 0 && errno == ENOENT)
+                    removeSaveTwinCompanions(twin);
+            }
             return ::lstat(twin.c_str(), &st) != 0 && errno == ENOENT;
         });
         return false;

@@ -74,8 +74,12 @@ void holdMadeFolderIfAsked(const std::string& made)
     const int fd = ::open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
+    struct stat st
+    {
+    };
     const std::string line = made + "\n";
-    if (::write(fd, line.data(), line.size()) == ssize_t(line.size())) {
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) &&
+        ::write(fd, line.data(), line.size()) == ssize_t(line.size())) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         pollfd p{fd, 0, 0};
         for (auto now = std::chrono::steady_clock::now(); now < end && (p.revents & POLLERR) == 0;
