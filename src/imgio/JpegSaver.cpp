@@ -213,6 +213,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     static const std::vector<unsigned char> kNoProfile;
     static const std::vector<std::string> kNoComments;
     const int width = _image->size().x, height = _image->size().y;
+    ExifEssentials essentials;
     bool closed = false;
     try {
         // A cancelled or failed request leaves rows missing: finishing then fails with libjpeg's
@@ -220,9 +221,9 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         detail::PrintResolution resolution;
         const bool hasResolution = _metadata && detail::printResolutionOf(*_metadata, resolution);
         // The EXIF tags the metadata toolkit leaves out go in first; it fills in the rest later.
-        const std::vector<unsigned char> exif =
-            _metadata ? jpegExifSegment(exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height)))
-                      : std::vector<unsigned char>();
+        if (_metadata)
+            essentials = exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height));
+        const std::vector<unsigned char> exif = _metadata ? jpegExifSegment(essentials) : std::vector<unsigned char>();
         if (!startCompress(c, err, file, width, height, _quality, exif, _profile ? _profile->data() : kNoProfile,
                            hasResolution ? &resolution : nullptr, _metadata ? _metadata->comments() : kNoComments))
             throw ImageIOException(err.message);
@@ -273,6 +274,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (!metadata::findCutInIptc(target.twinPath(), copy.values(), cutInIptc))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         noteCutInExifAndIptc(target.twinPath(), cutInExif, cutInIptc);
+        noteWrittenWithout(target.twinPath(), essentials.leftOut);
         target.relock();
     }
     if (!target.commit())

@@ -400,6 +400,16 @@ std::string cutsInWords(const std::vector<metadata::ExifCut>& cuts)
 }
 } // namespace
 
+void noteWrittenWithout(const std::string& path, const std::vector<std::pair<std::string, std::string>>& leftOut)
+{
+    if (leftOut.empty())
+        return;
+    std::string what;
+    for (const auto& [name, why] : leftOut)
+        what += (what.empty() ? "" : "; ") + name + " (" + why + ")";
+    std::fprintf(stderr, "note: %s is written without %s\n", savedName(path).c_str(), what.c_str());
+}
+
 void noteCutInExifAndIptc(const std::string& path, const std::vector<metadata::ExifCut>& cutInExif,
                           const std::vector<metadata::ExifCut>& cutInIptc)
 {

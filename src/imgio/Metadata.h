@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oru::filesystem {
@@ -119,6 +120,10 @@ private:
 // bytes, and which of them its EXIF and IPTC blocks keep whole (`keptWhole`, by name).
 void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut& leftOut,
                            const std::set<std::string>& keptWhole = {});
+
+// Says on standard error which values the file at `path` is written without, as neither its EXIF
+// block nor its XMP can hold them as they are: (name, why), in one note; nothing when there are none.
+void noteWrittenWithout(const std::string& path, const std::vector<std::pair<std::string, std::string>>& leftOut);
 
 // Says on standard error, in one note, which values of the JPEG file at `path` its one EXIF segment
 // holds cut or not at all (fitExifInOneSegment), and which texts of the JPEG or TIFF file's IPTC

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,9 +24,11 @@
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
+#include "metadata/ExifStructures.h"
 #include "metadata/IptcCuts.h"
 #include "metadata/NativeTexts.h"
 #include "metadata/TiffStructure.h"
+#include "metadata/TiffTags.h"
 #include "metadata/XmpHelper.h"
 #include "util/Md5.h"
 
@@ -205,6 +208,36 @@ bool retypeMetadataTags(const std::string& path)
     return std::fclose(f) == 0 && ok;
 }
 
+// A tag the toolkit leaves out, as libtiff takes its values: numbers, a rational as a real, bytes in
+// the file's byte order; a list with its count where the tag's values vary in number.
+bool setNativeTag(TIFF* tif, const ExifEssentials::Tag& t)
+{
+    // The libtiff the program is built with knows every one of them.
+    const TIFFField* field = TIFFFindField(tif, t.tag, TIFF_ANY);
+    if (!field)
+        return false;
+    if (t.type == metadata::kTypeAscii)
+        return TIFFSetField(tif, t.tag, t.values.front().c_str());
+    if (t.type == metadata::kTypeUndefined) {
+        const std::string& bytes = TIFFIsBigEndian(tif) ? t.bigEndianBytes : t.littleEndianBytes;
+        return TIFFSetField(tif, t.tag, int(bytes.size()), bytes.data());
+    }
+    if (t.type == metadata::kTypeShort) {
+        std::vector<std::uint16_t> values;
+        for (const std::string& v : t.values)
+            values.push_back(std::uint16_t(std::strtoul(v.c_str(), nullptr, 10)));
+        if (TIFFFieldPassCount(field))
+            return TIFFSetField(tif, t.tag, int(values.size()), values.data());
+        return values.size() == 1 ? TIFFSetField(tif, t.tag, int(values.front()))
+                                  : TIFFSetField(tif, t.tag, values.data());
+    }
+    std::int64_t n = 0, d = 0;
+    if (t.values.size() != 1 ||
+        !metadata::exifRational(t.values.front(), t.type == metadata::kTypeSignedRational, n, d) || d == 0)
+        return false;
+    return TIFFSetField(tif, t.tag, double(n) / double(d));
+}
+
 // The Exif directory with the tags that the metadata toolkit does not write (it keeps them when it
 // adds the rest), then the image directory again, now pointing at it.
 void writeExifDirectory(TIFF* tif, const ExifEssentials& e)
@@ -225,6 +258,8 @@ void writeExifDirectory(TIFF* tif, const ExifEssentials& e)
     for (const ExifEssentials::Text& t : e.texts)
         if (t.exifDirectory)
             ok = ok && TIFFSetField(tif, t.tag, t.bytes.c_str());
+    for (const ExifEssentials::Tag& t : e.tags)
+        ok = ok && setNativeTag(tif, t);
     ok = ok && TIFFWriteCustomDirectory(tif, &offset) && TIFFSetDirectory(tif, 0) &&
          TIFFSetField(tif, TIFFTAG_EXIFIFD, offset) && TIFFRewriteDirectory(tif);
     if (!ok)
@@ -341,6 +376,9 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (!metadata::findCutInIptc(target.twinPath(), copy.values(), cutInIptc))
             throw ImageIOException::notWritten("Tiff metadata", errno);
         noteCutInExifAndIptc(target.twinPath(), {}, cutInIptc);
+        noteWrittenWithout(target.twinPath(),
+                           exifEssentials(*_metadata, std::uint32_t(_image->size().x), std::uint32_t(_image->size().y))
+                               .leftOut);
         target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))

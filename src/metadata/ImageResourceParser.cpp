@@ -145,8 +145,14 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o, ui
         PropertyCut cut;
     };
     std::map<std::string, List> lists;
+    // Every text of the record as read, whether stored or not: one that holds bytes XMP cannot
+    // carry stands over a packet's value that is it without them (MetaData::noteBlockText).
+    std::map<std::string, std::vector<std::string>> asRead;
     std::string dateCreated, timeCreated;
     auto storeLists = [&]() {
+        for (auto& [name, items] : asRead)
+            _properties.noteBlockText(name, std::move(items));
+        asRead.clear();
         // As every text of the record: a date set earlier by XMP keeps that value.
         const PropertyMap& stored = _properties.properties();
         const std::string dateName = _datasetTable[kDatasetDateCreated].name;
@@ -205,6 +211,13 @@ int MetaDataParser::readIptcDatasets(const ByteArrayCursor& data, uint64_t o, ui
             storeLists();
             _iptcDamage = at() + "its value runs past the end of the record";
             return ParseTruncated;
+        }
+        if (key != kDatasetDateCreated && key != kDatasetTimeCreated && !name.empty()) {
+            ByteArrayCursor bytes(value);
+            std::string text = bytes.substring(0, length);
+            text.resize(std::min(text.size(), text.find('\0')));
+            if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+                asRead[name].push_back(std::move(text));
         }
         if (key == kDatasetDateCreated || key == kDatasetTimeCreated) {
             // Joined into one date once the record ends, whichever comes first.

@@ -1,5 +1,6 @@
 #include "metadata/MetaData.h"
 
+#include "metadata/ExifStructures.h"
 #include "metadata/MetadataFormat.h"
 #include "metadata/TagTables.h"
 #include "metadata/TiffStructure.h"
@@ -22,6 +23,37 @@ using binary_parse::CursorPastEnd;
 using binary_parse::CursorStatus;
 
 namespace {
+
+// Bytes as a note names them: "08 09 0A 0B".
+std::string hexBytes(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes)
+        out += std::string(out.empty() ? "" : " ") + digits[c >> 4] + digits[c & 15];
+    return out;
+}
+
+// A version's four digits: ASCII, or bytes of the digits' values as some writers put them; empty
+// for anything else.
+std::string versionDigits(const std::string& bytes)
+{
+    std::string digits;
+    for (unsigned char c : bytes)
+        digits += c <= 9 ? char('0' + c) : char(c);
+    const bool version = digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](unsigned char c) {
+                             return std::isdigit(c);
+                         });
+    return version ? digits : std::string();
+}
+
+// The eight bytes before a GPS method's or area's text that name its character code.
+bool startsWithCharacterCode(const std::string& bytes)
+{
+    static const std::string codes[] = {std::string("ASCII\0\0\0", 8), std::string("UNICODE\0", 8),
+                                        std::string("JIS\0\0\0\0\0", 8), std::string(8, '\0')};
+    return bytes.size() >= 8 && std::find(std::begin(codes), std::end(codes), bytes.substr(0, 8)) != std::end(codes);
+}
 
 bool isGpsCoordinateName(const std::string& n)
 {
@@ -112,7 +144,7 @@ const PropertyValue* MetaData::find(const std::string& name) const
     return it == _properties.end() ? nullptr : &it->second;
 }
 
-int MetaData::addValue(const std::string& name, const std::string& value, int index, int count, bool bigEndian)
+int MetaData::addValue(const std::string& name, const std::string& value, int index, int count, bool)
 {
     if (name.empty() || value.empty())
         return 0;
@@ -157,6 +189,9 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
         return 0;
     }
 
+    // A packet's GPS version comes whole ("2.2.0.0"), the EXIF block's as its four bytes.
+    if (name == "exif:GPSVersionID" && count == 1)
+        return store(name, value);
     if (name == "exif:GPSVersionID")
     {
         if (index == 0)
@@ -171,6 +206,9 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     }
 
     if (index >= count)
+        return 0;
+    // A packet's comment that says nothing is no value; the EXIF block's is read by addUserComment.
+    if (name == "exif:UserComment" && isBlankComment(value))
         return 0;
     // Components left from a property whose last component was empty must not join this one.
     if (index == 0 || name != _pendingName)
@@ -209,8 +247,6 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
     }
     else if (name == "exif:ExifVersion" || name == "exif:FlashpixVersion")
         r = together();
-    else if (name == "exif:UserComment")
-        r = decodeUserComment(together(), bigEndian);
     else if (_pending.size() == 1)
         r = std::move(_pending.front());
     else
@@ -372,6 +408,43 @@ void MetaData::finishGpsPosition()
                     std::string("the GPS position of the XMP packet, as it has ") + joinedNames(missing);
 }
 
+void MetaData::noteBlockText(const std::string& name, std::vector<std::string> items)
+{
+    if (!name.empty() && std::any_of(items.begin(), items.end(), holdsBytesXmpCannotCarry))
+        _blockTexts[name].push_back(std::move(items));
+}
+
+void MetaData::finishBlockTexts()
+{
+    for (const auto& [name, texts] : _blockTexts) {
+        const auto it = _properties.find(name);
+        if (it == _properties.end() || it->second.kind == ValueKind::Tree)
+            continue;
+        PropertyValue& stored = it->second;
+        const bool list = stored.kind == ValueKind::List;
+        std::vector<std::string> items = list ? stored.items : std::vector<std::string>{stored.text};
+        for (const std::vector<std::string>& read : texts) {
+            bool same = read.size() == items.size();
+            for (std::size_t i = 0; same && i < read.size(); ++i)
+                same = sameButForBytesXmpCannotCarry(read[i], items[i]);
+            if (!same)
+                continue;
+            // The block's items that hold such bytes; the others as the packet has them, line breaks
+            // and all, so that XMP keeps what it held.
+            for (std::size_t i = 0; i < read.size(); ++i)
+                if (holdsBytesXmpCannotCarry(read[i])) {
+                    _bytesStored += read[i].size();
+                    items[i] = read[i];
+                }
+            if (list)
+                stored.items = std::move(items);
+            else
+                stored.text = std::move(items.front());
+            break;
+        }
+    }
+}
+
 void MetaData::addTree(const std::string& name, std::vector<XmpNode> nodes)
 {
     if (name.empty() || nodes.empty())
@@ -405,14 +478,17 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
                                                CutBound::TagValues});
         return 0;
     }
+    if (int code = addUndefinedValue(nameIn, cursor, type, count, bigEndian); code != kNotUndefinedValue)
+        return code;
     std::string name = nameIn;
     StringConverter conv;
-    if (type == 2)
+    // A date written as bytes instead of as text (a phone's GPS date) is the text its bytes are.
+    if (type == 2 || ((type == 1 || type == 7) && kindOf(nameIn) == KindDate))
     {
         std::string v;
         ByteArrayCursor c(cursor);
         int n = count;
-        if (int code = conv.toString(c, type, n, bigEndian, name, v))
+        if (int code = conv.toString(c, 2, n, bigEndian, name, v))
             return code;
         // A blank text (an unset Artist or Copyright) is no value: it would hide one read later.
         if (v.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -436,14 +512,22 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         }
         else if (!date.empty())
         {
-            other = _properties[date].joined();
+            // Sub-seconds without their date make no date: they are kept as they came, for the
+            // EXIF block of a saved file.
+            getValue(date, other);
+            if (other.empty())
+                return store(name, v);
+            // A date that has its fraction already (an XMP packet read between the date and its
+            // sub-seconds gave it whole) keeps it.
+            if (other.size() > 19 && other[19] == '.')
+                return 0;
             const size_t zone = hasZone(other) ? other.size() - 6 : other.size();
             v = other.substr(0, zone) + "." + v + other.substr(zone);
             name = date;
         }
         else if (name == "exif:GPSDateStamp")
         {
-            other = _properties["exif:GPSTimeStamp"].joined();
+            getValue("exif:GPSTimeStamp", other);
             v = v + " " + other;
             name = "exif:GPSTimeStamp";
         }
@@ -458,8 +542,12 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
             }
         if (nameIn == "exif:GPSDateStamp")
             _gpsDateRead = true;
+        if (kindOf(name) != KindDate && holdsBytesXmpCannotCarry(v))
+            noteBlockText(name, {v});
         return addValue(name, v, index, 1, true);
     }
+    if (name == "exif:UserComment")
+        return addUserComment(cursor, count, bigEndian);
     int kind = kindOf(name);
     if (kind == KindFlash)
     {
@@ -477,6 +565,76 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
     if (code != 0 && (name == "exif:GPSLatitude" || name == "exif:GPSLongitude"))
         _exifGps[name == "exif:GPSLatitude" ? 0 : 1].whole = false;
     return code;
+}
+
+int MetaData::addUndefinedValue(const std::string& name, const ByteArrayCursor& cursor, int type, int count,
+                                bool bigEndian)
+{
+    // A version given as text is read as texts are.
+    const bool version = (name == "exif:ExifVersion" || name == "exif:FlashpixVersion") && type != 2;
+    const bool codedText = name == "exif:GPSProcessingMethod" || name == "exif:GPSAreaInformation";
+    const bool structure = kindOf(name) == KindStructure;
+    if (!version && !codedText && !structure)
+        return kNotUndefinedValue;
+    ByteArrayCursor c(cursor);
+    const std::string bytes = c.substring(0, uint64_t(count) * uint64_t(std::max(tiffTypeSize(type), 1)));
+    if (!c.ok())
+        return 7;
+    if (version) {
+        if (const std::string digits = versionDigits(bytes); !digits.empty())
+            return store(name, digits);
+        noteUnreadable(name + ", as its bytes " + hexBytes(bytes) + " are no version");
+        return 0;
+    }
+    if (codedText) {
+        // The text after its character code; a writer that gave none wrote the text alone, and the
+        // undefined code stands before a text of ASCII's kind.
+        std::string text;
+        if (!startsWithCharacterCode(bytes))
+            text = bytes.substr(0, bytes.find('\0'));
+        else if (bytes.compare(0, 8, std::string(8, '\0')) == 0)
+            text = bytes.substr(8, bytes.find('\0', 8) - 8);
+        else
+            text = decodeUserComment(bytes, bigEndian).value_or(std::string());
+        if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+            return store(name, std::move(text));
+        if (bytes.size() > 8 && bytes.find_first_not_of(std::string(" \0", 2), 8) != std::string::npos)
+            noteUnreadable(name + ", as its text cannot be read in the character code it names, " +
+                           bytes.substr(0, bytes.find('\0')));
+        return 0;
+    }
+    std::vector<XmpNode> nodes;
+    if (!decodeExifStructure(name, bytes, bigEndian, nodes)) {
+        noteUnreadable(name + ", as its bytes do not hold the structure of its tag");
+        return 0;
+    }
+    if (!hasValue(name))
+        addTree(name, std::move(nodes));
+    return 0;
+}
+
+int MetaData::addUserComment(const ByteArrayCursor& cursor, int count, bool bigEndian)
+{
+    ByteArrayCursor c(cursor);
+    if (count <= 0)
+        return 0;
+    if (c.bytesLeft() < uint64_t(count))
+        return 7;
+    const std::string bytes = c.substring(0, uint64_t(count));
+    if (!c.ok())
+        return 7;
+    const std::optional<std::string> text = decodeUserComment(bytes, bigEndian);
+    if (!text) {
+        noteUnreadable(std::string("exif:UserComment, as its bytes are no text in the character code it names (") +
+                       (bytes[0] == 'J' ? "JIS" : "UNICODE") + ")");
+        return 0;
+    }
+    // A camera's blank comment is padding: it would hide the packet's, which comes later in a JPEG.
+    if (isBlankComment(*text))
+        return 0;
+    // One that says something stands over the packet's, which a TIFF gives before it.
+    removeValue("exif:UserComment");
+    return store("exif:UserComment", *text);
 }
 
 int MetaData::addComponents(StringConverter& conv, ByteArrayCursor& c, const std::string& name, int type, int count,

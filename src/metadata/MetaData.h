@@ -9,6 +9,7 @@
 #include "metadata/XmpTexts.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,24 @@ public:
     void dropGpsTimeWithoutDate();
     // What finishGpsPosition left out, as a phrase; empty when nothing.
     const std::string& gpsLost() const { return _gpsLost; }
+    // Values left out as they are in no form their tag has, each named with why ("exif:FlashpixVersion,
+    // as its bytes 08 09 0A 0B are no version").
+    // A hostile file's many are named up to a bound and counted past it.
+    const std::vector<std::string>& unreadable() const { return _unreadable; }
+    std::uint64_t moreUnreadable() const { return _moreUnreadable; }
+    void noteUnreadable(std::string what)
+    {
+        if (_unreadable.size() < kNamedUnreadable)
+            _unreadable.push_back(std::move(what));
+        else
+            ++_moreUnreadable;
+    }
+    // A text of the EXIF block or an IPTC record as it was read (a list's items), where it holds
+    // bytes XMP cannot carry: finishBlockTexts puts it in the place of a packet's value that is the
+    // same text without them, whichever was read first.
+    void noteBlockText(const std::string& name, std::vector<std::string> items);
+    // Called once a read is done, and again after more is read.
+    void finishBlockTexts();
     void removeValue(const std::string& name)
     {
         _properties.erase(name);
@@ -69,9 +88,16 @@ public:
     int store(const std::string& name, PropertyValue value);
 
 private:
+    // An EXIF user comment of `count` bytes at `cursor`, read by its character code.
+    int addUserComment(const binary_parse::ByteArrayCursor& cursor, int count, bool bigEndian);
     // The `count` values of one tag at `c`, each a component of `name`.
     int addComponents(StringConverter& conv, binary_parse::ByteArrayCursor& c, const std::string& name, int type,
                       int count, bool bigEndian);
+    // A tag whose bytes hold a value of their own making: a version's digits, a text after its
+    // character code, a structure (ExifStructures.h). kNotUndefinedValue for any other tag.
+    static constexpr int kNotUndefinedValue = -1;
+    int addUndefinedValue(const std::string& name, const binary_parse::ByteArrayCursor& cursor, int type, int count,
+                          bool bigEndian);
 
     std::vector<std::string> _pending;
     PropertyMap _properties;
@@ -88,6 +114,9 @@ private:
     bool _exifGpsSeen = false;
     bool _gpsDateRead = false;
     std::string _gpsLost;
+    static constexpr std::size_t kNamedUnreadable = 16;
+    std::vector<std::string> _unreadable;
+    std::uint64_t _moreUnreadable = 0;
     // A group of the EXIF block that went whole, as part of it could not be read.
     std::string _groupsLost;
     std::string _gpsVersion;
@@ -95,6 +124,8 @@ private:
     std::string _pendingName;
     uint64_t _bytesStored = 0;
     PropertyCuts _cuts;
+    // By name, each text noteBlockText was given for it.
+    std::map<std::string, std::vector<std::vector<std::string>>> _blockTexts;
 };
 
 } // namespace oru::metadata

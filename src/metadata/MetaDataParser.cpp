@@ -149,6 +149,7 @@ bool MetaDataParser::withinValueBudget(uint64_t size)
 void MetaDataParser::finishParse()
 {
     _properties.finishGpsPosition();
+    _properties.finishBlockTexts();
     if (_pendingIccProfile.ok())
         _tiffIccProfile = _pendingIccProfile.extractBytes(0, _pendingIccProfile.bytesLeft());
     if (_pendingMakerNote.ok())
@@ -281,6 +282,7 @@ int MetaDataParser::loadXMPData(const std::string& text)
     ByteArrayCursor c(text.data(), text.size());
     const int r = readXmpPacket(c, 0, text.size());
     _properties.finishGpsPosition();
+    _properties.finishBlockTexts();
     return r;
 }
 

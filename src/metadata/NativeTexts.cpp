@@ -52,7 +52,7 @@ void restoreExifTexts(TiffBytes& b, const std::vector<NativeText>& texts, std::s
             continue;
         }
         const std::string text = t.items.front() + '\0';
-        if (value == t.inXmp.front() &&
+        if (sameButForBytesXmpCannotCarry(value, t.inXmp.front()) &&
             setTiffEntryValue(b, head.bigEndian, at, entry, 2, std::uint32_t(text.size()), text))
             kept.insert(t.name);
     }
@@ -86,27 +86,19 @@ bool restoreIptcRecord(std::string& record, const std::vector<NativeText>& texts
         for (Dataset& d : datasets)
             if (d.key == t.iptcDataset)
                 values.push_back(&d.data);
-        auto holds = [&values](const std::vector<std::string>& items) {
-            if (values.size() != items.size())
-                return false;
-            for (std::size_t i = 0; i < items.size(); ++i)
-                if (*values[i] != items[i])
-                    return false;
-            return true;
-        };
-        if (holds(t.items)) {
-            kept.insert(t.name);
+        // As the toolkit wrote them from XMP, a line break as a carriage return.
+        bool fits = values.size() == t.items.size();
+        for (std::size_t i = 0; fits && i < t.items.size(); ++i)
+            fits = t.items[i].size() < 0x8000 && sameButForBytesXmpCannotCarry(*values[i], t.inXmp[i]);
+        if (!fits)
             continue;
-        }
-        bool fits = true;
-        for (const std::string& item : t.items)
-            fits = fits && item.size() < 0x8000;
-        if (!fits || !holds(t.inXmp))
-            continue;
+        // The items XMP took without some of their bytes get them back; the others stay as written.
         for (std::size_t i = 0; i < values.size(); ++i)
-            *values[i] = t.items[i];
+            if (holdsBytesXmpCannotCarry(t.items[i]) && *values[i] != t.items[i]) {
+                *values[i] = t.items[i];
+                changed = true;
+            }
         kept.insert(t.name);
-        changed = true;
     }
     if (!changed)
         return false;

@@ -1,5 +1,6 @@
 #include "metadata/StringConverter.h"
 
+#include "metadata/ExifStructures.h"
 #include "metadata/MetaData.h"
 #include "metadata/MetadataFormat.h"
 #include "text/Utf.h"
@@ -8,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iconv.h>
 
 namespace oru::metadata {
 
@@ -52,9 +54,32 @@ std::string byteText(uint8_t b, bool userComment)
     return std::string(1, char(b));
 }
 
+// EXIF's JIS code is JIS X 0208: its two-byte codes from the text's start, or, as ISO-2022-JP
+// writes them beside ASCII, switched to with ESC $ B (or ESC $ @) and left with ESC ( B. Read as
+// ISO-2022-JP from its JIS X 0208 state, either comes out whole; none for bytes that are no such
+// text (Shift_JIS or EUC-JP under the wrong code).
+std::optional<std::string> jisToUtf8(const std::string& bytes)
+{
+    const iconv_t codes = ::iconv_open("UTF-8", "ISO-2022-JP");
+    if (codes == iconv_t(-1))
+        return std::nullopt;
+    std::string in = "\x1B$B" + bytes;
+    std::string out(in.size() * 3 + 8, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    std::size_t fromLeft = in.size(), toLeft = out.size();
+    bool read = ::iconv(codes, &from, &fromLeft, &to, &toLeft) != std::size_t(-1);
+    read = read && ::iconv(codes, nullptr, nullptr, &to, &toLeft) != std::size_t(-1);
+    ::iconv_close(codes);
+    if (!read)
+        return std::nullopt;
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
 } // namespace
 
-std::string decodeUserComment(const std::string& bytes, bool bigEndian)
+std::optional<std::string> decodeUserComment(const std::string& bytes, bool bigEndian)
 {
     // The first 8 bytes name the character code and are no part of the text.
     if (bytes.size() <= 8)
@@ -65,13 +90,34 @@ std::string decodeUserComment(const std::string& bytes, bool bigEndian)
     else if (bytes[0] == 'U') {
         size_t units = (bytes.size() - 8) / 2;
         if (!utf16ToUtf8(bytes, 8, units, bigEndian, out) && !utf16ToUtf8(bytes, 8, units, !bigEndian, out))
-            return std::string();
+            return std::nullopt;
+    } else if (bytes[0] == 'J') {
+        // The zero bytes a camera pads the tag with are no part of a two-byte code.
+        const size_t end = bytes.find_last_not_of('\0') + 1;
+        std::optional<std::string> text = jisToUtf8(bytes.substr(8, end > 8 ? end - 8 : 0));
+        if (!text)
+            return std::nullopt;
+        out = std::move(*text);
     }
     // Cameras fill the tag's fixed length with zero bytes and spaces after the text: the zero
     // bytes of that padding are no text, the spaces are kept as they always were.
     const size_t padding = out.find_last_not_of(std::string(" \0", 2)) + 1;
     out.erase(std::remove(out.begin() + std::ptrdiff_t(padding), out.end(), '\0'), out.end());
     return out;
+}
+
+bool isBlankComment(const std::string& text)
+{
+    if (text == "x-default")
+        return true;
+    // Ideographic spaces (U+3000) are the blanks of a JIS comment.
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 3, "\xE3\x80\x80") == 0)
+            i += 2;
+        else if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n' && text[i] != '\0')
+            return false;
+    }
+    return true;
 }
 
 int StringConverter::toString(ByteArrayCursor& c, int type, int& count, bool bigEndian, const std::string& name,
@@ -195,30 +241,20 @@ int StringConverter::decodeFlash(ByteArrayCursor& c, MetaData& owner, bool bigEn
 
 int StringConverter::decodeCfaPattern(ByteArrayCursor& c, int count, MetaData& owner, bool bigEndian)
 {
-    CursorStatus st = CursorOk;
-    ByteArrayCursor a(c);
-    uint16_t columns = binary_parse::readU16(a, true, &st);
-    if (st != CursorOk)
-        return 7;
-    ByteArrayCursor b = c + 2;
-    uint16_t rows = binary_parse::readU16(b, true, &st);
-    if (st != CursorOk || !b.ok())
-        return 7;
-    if (int code = owner.addValue("exif:CFAPattern/exif:Columns", std::to_string(columns), 0, 1, bigEndian))
-        return code;
-    if (int code = owner.addValue("exif:CFAPattern/exif:Rows", std::to_string(rows), 0, 1, bigEndian))
-        return code;
     ByteArrayCursor v(c);
-    uint8_t first = v.byteAt(4);
-    if (!v.ok())
+    const std::string bytes = v.substring(0, uint64_t(std::max(count, 0)));
+    std::vector<XmpNode> nodes;
+    if (!v.ok() || !decodeExifStructure("exif:CFAPattern", bytes, bigEndian, nodes))
         return 7;
-    std::vector<std::string> values = {byteText(first, false)};
-    for (int i = 0; i < count - 5; ++i)
-    {
-        uint8_t x = v.byteAt(5 + uint64_t(i));
-        if (!v.ok())
-            return 7;
-        values.push_back(byteText(x, false));
+    // Its fields one by one, as they always were: the columns, the rows and the list of colours.
+    std::vector<std::string> values;
+    for (const XmpNode& node : nodes) {
+        if (node.path.empty() || (node.form & kXmpArray))
+            continue;
+        if (node.path.back() == ']')
+            values.push_back(node.value);
+        else if (int code = owner.addValue("exif:CFAPattern" + node.path, node.value, 0, 1, bigEndian))
+            return code;
     }
     owner.addList("exif:CFAPattern/exif:Values", std::move(values));
     return 0;
@@ -240,7 +276,8 @@ int StringConverter::normalizeDate(std::string& t)
     }
     if (n == 19)
     {
-        if (t[4] == ':' && t[7] == ':' && t[13] == ':' && t[16] == ':')
+        // Its date's fields apart by colons, as EXIF has them, or by dashes, as some phones write them.
+        if ((t[4] == ':' || t[4] == '-') && t[7] == t[4] && t[10] == ' ' && t[13] == ':' && t[16] == ':')
         {
             t[4] = '-';
             t[7] = '-';
@@ -268,7 +305,7 @@ int StringConverter::normalizeDate(std::string& t)
     size_t pos = 0;
     for (int i = 0; i < 5; ++i)
     {
-        size_t p = t.find(seps[i], pos);
+        size_t p = i < 2 ? t.find_first_of(":-", pos) : t.find(seps[i], pos);
         if (p == std::string::npos)
             return 1;
         fields[i] = t.substr(pos, p - pos);

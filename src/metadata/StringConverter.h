@@ -4,6 +4,7 @@
 
 #include "binary_parse/ByteArrayCursor.h"
 
+#include <optional>
 #include <string>
 
 namespace oru::metadata {
@@ -21,7 +22,12 @@ public:
     static int normalizeDate(std::string& text);
 };
 
-// The text of an EXIF user comment, whose first eight bytes name its character code.
-std::string decodeUserComment(const std::string& bytes, bool bigEndian);
+// The text of an EXIF user comment, whose first eight bytes name its character code: ASCII,
+// UNICODE (UTF-16, in the file's byte order or else the other), JIS (JIS X 0208) or undefined (no
+// text). None when its bytes are no text in the code they name.
+std::optional<std::string> decodeUserComment(const std::string& bytes, bool bigEndian);
+// A comment that says nothing: blanks and padding, or a language tag where its text belongs (as a
+// photo manager writes an empty comment into XMP).
+bool isBlankComment(const std::string& text);
 
 } // namespace oru::metadata

@@ -11,7 +11,8 @@ struct ExifEntry
     const char* name;
 };
 
-// Names are kept letter for letter as earlier files wrote them, misspellings included.
+// Names are kept letter for letter as earlier files wrote them, misspellings included. The EXIF 2.3
+// and later tags have the names of the CIPA's XMP namespace (exifEX); LensModel is read as aux:Lens.
 const ExifEntry kExifRows[] = {
     {0, 1, "exif:GPSVersionID"}, {1, 1, "exif:GPSLatitudeRef"}, {2, 1, "exif:GPSLatitude"},
     {3, 1, "exif:GPSLongitudeRef"}, {4, 1, "exif:GPSLongitude"}, {5, 1, "exif:GPSAltitudeRef"},
@@ -22,7 +23,7 @@ const ExifEntry kExifRows[] = {
     {18, 1, "exif:GPSMapDatum"}, {20, 1, "exif:GPSDestLatitude"}, {22, 1, "exif:GPSDestLongitude"},
     {23, 1, "exif:GPSDestBearingRef"}, {24, 1, "exif:GPSDestBearing"}, {25, 1, "exif:GPSDestDistanceRef"},
     {26, 1, "exif:GPSDestDistance"}, {27, 1, "exif:GPSProcessingMethod"}, {28, 1, "exif:GPSAreaInformation"},
-    {29, 6, "exif:GPSDateStamp"}, {30, 1, "exif:GPSDifferential"},
+    {29, 6, "exif:GPSDateStamp"}, {30, 1, "exif:GPSDifferential"}, {31, 1, "exifEX:GPSHPositioningError"},
     {256, 1, "tiff:ImageWidth"}, {257, 1, "tiff:ImageLength"}, {258, 4, "tiff:BitsPerSample"},
     {259, 1, "tiff:Compression"}, {262, 1, "tiff:PhotometricInterpretation"}, {270, 2, "dc:description"},
     {271, 1, "tiff:Make"}, {272, 1, "tiff:Model"}, {273, 1, "tiff:StripOffset"}, {274, 1, "tiff:Orientation"},
@@ -33,26 +34,34 @@ const ExifEntry kExifRows[] = {
     {530, 1, "tiff:YCbCrSubSampling"}, {531, 1, "tiff:YcbCrPositioning"}, {532, 4, "tiff:ReferenceBlackWhite"},
     {28688, 0, "exif:Curve"}, {33432, 2, "dc:rights"}, {33434, 1, "exif:ExposureTime"},
     {33437, 1, "exif:FNumber"}, {34850, 1, "exif:ExposureProgram"}, {34852, 1, "exif:SpectralSensitivity"},
-    {34855, 4, "exif:ISOSpeedRatings"}, {34856, 1, "exif:OECF"}, {34866, 0, "exif:RecommendedExposureIndex"},
+    {34855, 4, "exif:ISOSpeedRatings"}, {34856, 8, "exif:OECF"}, {34864, 1, "exifEX:SensitivityType"},
+    {34865, 1, "exifEX:StandardOutputSensitivity"}, {34866, 1, "exifEX:RecommendedExposureIndex"},
+    {34867, 1, "exifEX:ISOSpeed"}, {34868, 1, "exifEX:ISOSpeedLatitudeyyy"}, {34869, 1, "exifEX:ISOSpeedLatitudezzz"},
     {36864, 3, "exif:ExifVersion"}, {36867, 6, "exif:DateTimeOriginal"}, {36868, 6, "exif:DateTimeDigitized"},
     {36880, 0, "exif:OffsetTime"}, {36881, 0, "exif:OffsetTimeOriginal"}, {36882, 0, "exif:OffsetTimeDigitized"},
     {37121, 3, "exif:ComponentsConfiguration"}, {37122, 1, "exif:CompressedBitsPerPixel"},
     {37377, 1, "exif:ShutterSpeedValue"}, {37378, 1, "exif:ApertureValue"}, {37379, 1, "exif:BrightnessValue"},
     {37380, 1, "exif:ExposureBiasValue"}, {37381, 1, "exif:MaxApertureValue"}, {37382, 1, "exif:SubjectDistance"},
     {37383, 1, "exif:MeteringMode"}, {37384, 1, "exif:LightSource"}, {37385, 5, "exif:Flash"},
-    {37386, 1, "exif:FocalLength"}, {37396, 3, "exif:SubjectArea"}, {37510, 2, "exif:UserComment"},
+    {37386, 1, "exif:FocalLength"}, {37396, 4, "exif:SubjectArea"}, {37510, 2, "exif:UserComment"},
     {37520, 0, "exif:SubSecTime"}, {37521, 0, "exif:SubSecTimeOriginal"}, {37522, 0, "exif:SubSecTimeDigitized"},
+    {37888, 1, "exifEX:Temperature"}, {37889, 1, "exifEX:Humidity"}, {37890, 1, "exifEX:Pressure"},
+    {37891, 1, "exifEX:WaterDepth"}, {37892, 1, "exifEX:Acceleration"}, {37893, 1, "exifEX:CameraElevationAngle"},
     {40960, 3, "exif:FlashpixVersion"}, {40961, 1, "exif:ColorSpace"}, {40962, 1, "exif:PixelXDimension"},
     {40963, 1, "exif:PixelYDimension"}, {40964, 1, "exif:RelatedSoundFile"}, {41483, 1, "exif:FlashEnergy"},
-    {41484, 1, "exif:SpatialFrequencyResponse"}, {41486, 1, "exif:FocalPlaneXResolution"},
+    {41484, 8, "exif:SpatialFrequencyResponse"}, {41486, 1, "exif:FocalPlaneXResolution"},
     {41487, 1, "exif:FocalPlaneYResolution"}, {41488, 1, "exif:FocalPlaneResolutionUnit"},
-    {41492, 3, "exif:SubjectLocation"}, {41493, 1, "exif:ExposureIndex"}, {41495, 1, "exif:SensingMethod"},
+    {41492, 4, "exif:SubjectLocation"}, {41493, 1, "exif:ExposureIndex"}, {41495, 1, "exif:SensingMethod"},
     {41728, 1, "exif:FileSource"}, {41729, 1, "exif:SceneType"}, {41730, 7, "exif:CFAPattern"},
     {41985, 1, "exif:CustomRendered"}, {41986, 1, "exif:ExposureMode"}, {41987, 1, "exif:WhiteBalance"},
     {41988, 1, "exif:DigitalZoomRatio"}, {41989, 1, "exif:FocalLengthIn35mmFilm"},
     {41990, 1, "exif:SceneCaptureType"}, {41991, 1, "exif:GainControl"}, {41992, 1, "exif:Contrast"},
-    {41993, 1, "exif:Saturation"}, {41994, 1, "exif:Sharpness"}, {41995, 1, "exif:DeviceSettingDescription"},
-    {41996, 1, "exif:SubjectDistanceRange"}, {42016, 1, "exif:ImageUniqueID"}, {50706, 0, "dng:version"},
+    {41993, 1, "exif:Saturation"}, {41994, 1, "exif:Sharpness"}, {41995, 8, "exif:DeviceSettingDescription"},
+    {41996, 1, "exif:SubjectDistanceRange"}, {42016, 1, "exif:ImageUniqueID"},
+    {42032, 1, "exifEX:CameraOwnerName"}, {42033, 1, "exifEX:BodySerialNumber"},
+    {42034, 4, "exifEX:LensSpecification"}, {42035, 1, "exifEX:LensMake"}, {42037, 1, "exifEX:LensSerialNumber"},
+    {42080, 1, "exifEX:CompositeImage"}, {42081, 4, "exifEX:CompositeImageCount"},
+    {42082, 8, "exifEX:CompositeImageExposureTimes"}, {42240, 1, "exifEX:Gamma"}, {50706, 0, "dng:version"},
     {50735, 1, "aux:SerialNumber"}, {50736, 1, "aux:Lens"}, {50752, 0, "exif:CR2Slices"},
 };
 

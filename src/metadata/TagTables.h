@@ -18,6 +18,8 @@ enum PropertyKind : int32_t
     KindFlash = 5,
     KindDate = 6,
     KindCfaPattern = 7,
+    // A structure in bytes of its own (ExifStructures.h), read into its XMP fields.
+    KindStructure = 8,
 };
 
 struct TagRow

@@ -14,6 +14,7 @@ inline constexpr uint32_t kTypeShort = 3;
 inline constexpr uint32_t kTypeLong = 4;
 inline constexpr uint32_t kTypeRational = 5;
 inline constexpr uint32_t kTypeUndefined = 7;
+inline constexpr uint32_t kTypeSignedRational = 10;
 inline constexpr uint32_t kTypeIfd = 13;
 
 // Image directory.

@@ -15,10 +15,12 @@ namespace oru::metadata {
 bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts& cuts, DroppedBytes* dropped)
 {
     // A JPEG's extended packet's GUID names nothing in another file: the toolkit writes its own
-    // where it splits a packet.
+    // where it splits a packet. Sub-seconds without their date have no place in XMP, which holds
+    // them only within their date: a saver puts them into the EXIF block.
     static const std::set<std::string> skipped = {
-        "exif:ThumbnailLength", "exif:ThumbnailOffset", "tiff:ImageDescription", "tiff:Copyright",
-        "tiff:Artist",          "tiff:ImageWidth",      "tiff:ImageLength",      "xmpNote:HasExtendedXMP"};
+        "exif:ThumbnailLength", "exif:ThumbnailOffset",      "tiff:ImageDescription",   "tiff:Copyright",
+        "tiff:Artist",          "tiff:ImageWidth",           "tiff:ImageLength",        "xmpNote:HasExtendedXMP",
+        "exif:SubSecTime",      "exif:SubSecTimeOriginal",   "exif:SubSecTimeDigitized"};
     static const std::set<std::string> langAlt = {"dc:rights", "dc:description", "xmpRights:UsageTerms"};
     // Simple texts although their tags hold several bytes ("0230").
     static const std::set<std::string> simple = {"exif:ExifVersion", "exif:FlashpixVersion"};

@@ -8,10 +8,10 @@
 #include "metadata/XmpFields.h"
 #include "metadata/XmpHelper.h"
 #include "metadata/XmpNamespaces.h"
+#include "metadata/XmpPacketEncoding.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -31,33 +31,6 @@ int MetaDataParser::readEmbeddedXmpPacket(const ByteArrayCursor& data, uint64_t 
 }
 
 namespace {
-
-// Where a packet begins in `head` before `starts`: "<?" or "<x", in UTF-8 or UTF-16. A UTF-16 packet
-// begins at its byte order mark, or (big-endian, without one) at the zero before its first "<".
-uint64_t packetStart(const std::string& head, uint64_t starts)
-{
-    auto is = [&head](uint64_t i, char c) { return i < head.size() && head[i] == c; };
-    for (uint64_t at = head.find('<'); at != std::string::npos && at < starts; at = head.find('<', at + 1)) {
-        if (is(at + 1, '?') || is(at + 1, 'x'))
-            return at;
-        if (is(at + 1, 0) && is(at + 2, 0) && is(at + 3, 0) && (is(at + 4, '?') || is(at + 4, 'x'))) {
-            // UTF-32: big-endian has three zeros before the "<", and either may begin at its mark.
-            if (at >= 3 && is(at - 1, 0) && is(at - 2, 0) && is(at - 3, 0))
-                return at >= 7 && head.compare(at - 7, 4, std::string("\0\0\xFE\xFF", 4)) == 0 ? at - 7
-                                                                                               : at - 3;
-            return at >= 4 && head.compare(at - 4, 4, std::string("\xFF\xFE\0\0", 4)) == 0 ? at - 4 : at;
-        }
-        if (!is(at + 1, 0) || !(is(at + 2, '?') || is(at + 2, 'x')))
-            continue;
-        if (at >= 3 && is(at - 3, '\xFE') && is(at - 2, '\xFF') && is(at - 1, 0))
-            return at - 3;
-        if (at >= 2 && is(at - 2, '\xFF') && is(at - 1, '\xFE'))
-            return at - 2;
-        // Without a mark the block is UTF-16 from its start: a big-endian "<" sits at an odd place.
-        return at % 2 == 1 && is(at - 1, 0) ? at - 1 : at;
-    }
-    return std::string::npos;
-}
 
 // Whether the nodes [from, to) of one property need a tree: a flat text holds a text, a list of texts,
 // a text in one language and a structure of texts, nothing more (a list of structures, a text in
@@ -95,59 +68,6 @@ bool needsTree(const std::vector<std::pair<std::string_view, std::string_view>>&
             return true;
     }
     return alternative && items > 1;
-}
-
-// A UTF-32 packet from its start (a mark or its "<"), as `packetStart` finds it; 0 when it is none,
-// else 1 for little-endian, 2 for big-endian.
-int utf32Order(const std::string& text)
-{
-    auto starts = [&text](const char* bytes) { return text.compare(0, 4, std::string(bytes, 4)) == 0; };
-    if (text.size() < 4)
-        return 0;
-    if (starts("\xFF\xFE\0\0") || starts("<\0\0\0"))
-        return 1;
-    if (starts("\0\0\xFE\xFF") || starts("\0\0\0<"))
-        return 2;
-    return 0;
-}
-
-// The packet's text as UTF-8, which the toolkit reads (it takes UTF-8 and UTF-16 only); its mark
-// is dropped. False with `why` at a unit that is no character. A unit cut short at the end, where a
-// block's padding may cut it, is left out.
-bool utf32ToUtf8(const std::string& text, bool bigEndian, std::string& out, std::string& why)
-{
-    out.clear();
-    out.reserve(text.size() / 4);
-    for (std::size_t at = 0; at + 4 <= text.size(); at += 4) {
-        const auto byte = [&text, at](std::size_t i) { return uint32_t(uint8_t(text[at + i])); };
-        const uint32_t c = bigEndian ? byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3)
-                                     : byte(3) << 24 | byte(2) << 16 | byte(1) << 8 | byte(0);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "%08X", c);
-            why = "holds the unit " + std::string(hex) + ", which is no character, at byte " +
-                  std::to_string(at);
-            return false;
-        }
-        if (at == 0 && c == 0xFEFF)
-            continue;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -191,6 +111,10 @@ std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
     }
     for (const std::string& lost : _lost)
         text += (text.empty() ? "" : "; ") + lost;
+    for (const std::string& value : _properties.unreadable())
+        text += (text.empty() ? "" : "; ") + value;
+    if (const std::uint64_t more = _properties.moreUnreadable())
+        text += "; " + std::to_string(more) + " more values in no form their tags have";
     if (!_properties.gpsLost().empty())
         text += (text.empty() ? "" : "; ") + _properties.gpsLost();
     return text;
@@ -198,7 +122,7 @@ std::string MetaDataParser::describeLeftOut(bool withXmpHelperFailure) const
 
 bool MetaDataParser::onlyByBounds(bool withXmpHelperFailure) const
 {
-    if (!_lost.empty() || !_properties.gpsLost().empty())
+    if (!_lost.empty() || !_properties.gpsLost().empty() || !_properties.unreadable().empty())
         return false;
     const bool xmpLeftOut = !_xmpLeftOut.empty() && (withXmpHelperFailure || !_xmpReadHelperFailed);
     return !xmpLeftOut || _xmpLeftOutByBound;
@@ -284,21 +208,24 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     // byte may lie just past them). Searched in one copy, which becomes the packet: a cursor step per
     // byte made a large block without a packet cost seconds.
     std::string text;
+    XmpPacketStart start;
     {
         const uint64_t available = c.bytesLeft();
         text = c.substring(0, std::min(left + 1, available));
-        const uint64_t at = packetStart(text, std::min(left, available));
-        if (at == std::string::npos)
+        start = findXmpPacket(text, std::min(left, available));
+        if (start.at == std::string::npos)
             return left <= available + 1 ? 0 : ParseTruncated;
         if (left > available)
             return ParseTruncated;
         text.resize(size_t(left));
-        text.erase(0, size_t(at));
+        text.erase(0, size_t(start.at));
     }
-    if (const int order = utf32Order(text)) {
+    // The toolkit, its repair and the field reader are given UTF-8 alone.
+    if (start.encoding != XmpEncoding::Utf8) {
         std::string utf8, why;
-        if (!utf32ToUtf8(text, order == 2, utf8, why)) {
-            _lost.push_back("an XMP packet, as its UTF-32 text " + why);
+        if (!xmpPacketAsUtf8(text, start.encoding, utf8, why)) {
+            _lost.push_back("an XMP packet, as its " + std::string(encodingName(start.encoding)) + " text " +
+                            why);
             return 0;
         }
         text = std::move(utf8);

@@ -43,4 +43,33 @@ std::string withoutBytesXmpCannotCarry(const std::string& text)
     return kept;
 }
 
+namespace {
+
+// Each line break (CR LF, CR or LF) as a line feed.
+std::string withLineFeeds(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+bool sameButForBytesXmpCannotCarry(const std::string& blockText, const std::string& xmpText)
+{
+    if (blockText == xmpText)
+        return true;
+    const std::string carried = withoutBytesXmpCannotCarry(blockText);
+    return carried == xmpText || withLineFeeds(carried) == withLineFeeds(xmpText);
+}
+
 } // namespace oru::metadata

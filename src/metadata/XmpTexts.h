@@ -15,6 +15,10 @@ inline bool xmpCannotCarry(unsigned char c)
 bool holdsBytesXmpCannotCarry(const std::string& text);
 // The text without those bytes, as XMP takes it.
 std::string withoutBytesXmpCannotCarry(const std::string& text);
+// Whether an EXIF or IPTC text is `xmpText` but for the bytes XMP cannot carry and the form of its
+// line breaks: XML reads each as a line feed, and the XMP toolkit writes one into IPTC as a
+// carriage return.
+bool sameButForBytesXmpCannotCarry(const std::string& blockText, const std::string& xmpText);
 
 // A text that says nothing of the picture: blank, or the description a camera writes into every
 // photograph ("OLYMPUS DIGITAL CAMERA" and the like).

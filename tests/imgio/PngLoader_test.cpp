@@ -430,7 +430,7 @@ TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
         {"unreadable xmp, exif kept",
          withChunks(
              {{"eXIf", exifWithMake()}, {"iTXt", itxt("XML:com.adobe.xmp", "<x:xmpmeta><rdf:RDF", false)}}),
-         "Gullcam", "(none)", "an XMP packet, as the XMP toolkit cannot read it (XML parsing failure (nothing kept))"},
+         "Gullcam", "(none)", "an XMP packet, as the XMP toolkit cannot read it (XML parsing failure)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -178,18 +178,24 @@ TEST(MetaData, DatesAndSubSeconds)
     addTag(m, "exif:SubSecTimeOriginal", Bytes(true).text("45").u8(0), 2, 3);
     EXPECT_EQ(valueOf(m, "exif:DateTimeOriginal"), "2013-06-01T12:00:00.45");
 
+    // Sub-seconds without their date make none: they stay as they came.
     MetaData alone;
     addTag(alone, "exif:SubSecTimeOriginal", Bytes(true).text("45").u8(0), 2, 3);
-    EXPECT_EQ(valueOf(alone, "exif:DateTimeOriginal"), "0000-00-00T00:00:00");
+    EXPECT_FALSE(alone.hasValue("exif:DateTimeOriginal"));
+    EXPECT_EQ(valueOf(alone, "exif:SubSecTimeOriginal"), "45");
 
     addTag(m, "xmp:ModifyDate", Bytes(true).text("2014:01:02 03:04:05").u8(0), 2, 20);
+    addTag(m, "exif:SubSecTime", Bytes(true).text("7").u8(0), 2, 2);
+    EXPECT_EQ(valueOf(m, "xmp:ModifyDate"), "2014-01-02T03:04:05.7");
+    // A date that has its fraction (a TIFF's packet, met between its date and its sub-seconds) keeps it.
     addTag(m, "exif:SubSecTime", Bytes(true).text("7").u8(0), 2, 2);
     EXPECT_EQ(valueOf(m, "xmp:ModifyDate"), "2014-01-02T03:04:05.7");
 
     struct Case { const char* in; const char* out; int code; };
     const Case cases[] = {
         {"2013:6:1 9:5:3", "2013-06-01T09:05:03", 0},
-        {"2013-06-01 12:00:00", "2013-06-01 12:00:00", 0},
+        {"2013-06-01 12:00:00", "2013-06-01T12:00:00", 0},
+        {"2013-6-1 9:5:3", "2013-06-01T09:05:03", 0},
         {"", "0000-00-00T00:00:00", 0},
         {"20130601", "2013-06-01", 0},
         {"2013:06:01", "2013-06-01", 0},
@@ -237,7 +243,10 @@ TEST(MetaData, UserCommentCodes)
     addTag(unicode, "exif:UserComment", u, 7, int(u.size()));
     EXPECT_EQ(valueOf(unicode, "exif:UserComment"), "\xC3\xA9t\xC3\xA9");
 
-    EXPECT_EQ(decodeUserComment(std::string("JIS\0\0\0\0\0abc", 11), true), "");
+    // JIS X 0208 codes, and bytes that are none (an odd one at the end).
+    EXPECT_EQ(decodeUserComment(std::string("JIS\0\0\0\0\0\x46\x7C\x4B\x5C\0\0", 14), true),
+              "\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(decodeUserComment(std::string("JIS\0\0\0\0\0abc", 11), true), std::nullopt);
     // A lone low surrogate in one order reads fine in the other.
     std::string swapped = std::string("UNICODE\0", 8) + std::string("\xDC\x00", 2);
     EXPECT_EQ(decodeUserComment(swapped, true), "\xC3\x9C");
@@ -412,4 +421,45 @@ TEST(MetaData, ValuesPastTheBoundsAreCutAndTheReadGoesOn)
               "dc:subject: 10000 of 128000 items kept; xmp:Notes: a text of 2048 KB left out "
               "(the bounds: 10000 items, 1024 KB a property)");
     EXPECT_EQ(describeCuts({}), "");
+}
+
+// Tags whose bytes hold a value of their own making, and values some cameras write in another form
+// than their tag's: each is read as what it plainly is, or left out and named, and the read goes on.
+TEST(MetaData, ValuesInAFormOfTheirOwnAreReadOrNamed)
+{
+    const struct
+    {
+        const char* what;
+        const char* name;
+        Bytes bytes;
+        int type;
+        std::string value; // "" when left out
+        std::string named; // "" when nothing is named
+    } cases[] = {
+        {"a version in ASCII", "exif:FlashpixVersion", Bytes(true).text("0100"), 7, "0100", ""},
+        {"a version of the digits' values", "exif:ExifVersion", Bytes(true).u8s({0, 2, 3, 0}), 7, "0230", ""},
+        {"a version of bytes that are no digits", "exif:FlashpixVersion", Bytes(true).u8s({8, 9, 10, 11}), 7, "",
+         "exif:FlashpixVersion, as its bytes 08 09 0A 0B are no version"},
+        {"a GPS method after its character code", "exif:GPSProcessingMethod",
+         Bytes(true).text("ASCII").zeros(3).text("GPS").u8(0), 7, "GPS", ""},
+        {"a GPS area in UTF-16", "exif:GPSAreaInformation",
+         Bytes(true).text("UNICODE").u8(0).u16('S').u16(0xE9).u16('e'), 7, "S\xC3\xA9" "e", ""},
+        {"a GPS method without a code", "exif:GPSProcessingMethod", Bytes(true).text("NETWORK"), 7, "NETWORK", ""},
+        {"a GPS method that is no UTF-16", "exif:GPSProcessingMethod",
+         Bytes(true).text("UNICODE").u8(0).u8s({0xD8, 0xDC}), 7, "",
+         "exif:GPSProcessingMethod, as its text cannot be read in the character code it names, UNICODE"},
+        {"a date as bytes with dashes", "exif:DateTimeOriginal", Bytes(true).text("2020-06-16 10:11:12"), 7,
+         "2020-06-16T10:11:12", ""},
+        {"device settings", "exif:DeviceSettingDescription",
+         Bytes(true).u16(1).u16(1).u16('A').u16(0).zeros(6), 7, "1\x1F" "1\x1F" "A", ""},
+        {"device settings cut inside a count", "exif:DeviceSettingDescription", Bytes(true).u16(1).u8(0), 7, "",
+         "exif:DeviceSettingDescription, as its bytes do not hold the structure of its tag"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MetaData m;
+        EXPECT_EQ(addTag(m, c.name, c.bytes, c.type, int(c.bytes.size())), 0);
+        EXPECT_EQ(valueOf(m, c.name), c.value);
+        EXPECT_EQ(m.unreadable(), c.named.empty() ? std::vector<std::string>() : std::vector<std::string>{c.named});
+    }
 }

@@ -47,7 +47,7 @@ TEST(MetadataFormat, RationalParsingAndDivision)
 
 TEST(TagTables, NamesAndKinds)
 {
-    EXPECT_EQ(exifTagTable().size(), 119u);
+    EXPECT_EQ(exifTagTable().size(), 140u);
     EXPECT_EQ(iptcTagTable().size(), 24u);
     EXPECT_EQ(exifTagTable().count(19), 0u);
     EXPECT_EQ(exifTagTable().at(319).name, "tiff:PrimaryCromaticities");
@@ -57,4 +57,10 @@ TEST(TagTables, NamesAndKinds)
     EXPECT_EQ(MetaData::kindOf("dc:creator"), 1);
     EXPECT_EQ(MetaData::kindOf("made:up"), 1);
     EXPECT_EQ(MetaData::kindOf("exif:ISOSpeedRatings"), 4);
+    // The EXIF 2.3 and later tags under the CIPA's names, their lists ordered.
+    EXPECT_EQ(exifTagTable().at(42035).name, "exifEX:LensMake");
+    EXPECT_EQ(exifTagTable().at(34866).name, "exifEX:RecommendedExposureIndex");
+    EXPECT_EQ(MetaData::kindOf("exifEX:LensSpecification"), 4);
+    EXPECT_EQ(MetaData::kindOf("exif:SubjectArea"), 4);
+    EXPECT_EQ(MetaData::kindOf("exif:DeviceSettingDescription"), KindStructure);
 }
