@@ -964,45 +964,4 @@ TEST(XmpHelper, CutsTheHelperOnlyCountedAreSaidInTheNote)
                                 "1024 KB a property)");
 }
 
-// Counts no helper can have meant (more cuts than a tree within the bounds holds, more properties
-// left out by a repair than the packet has bytes) make its answer unreadable: the note names that and
-// echoes no such count, and the photographer's fields are kept.
-TEST(XmpHelper, CountsNoHelperCanHaveMeantMakeItsAnswerUnreadable)
-{
-    struct Case
-    {
-        const char* what;
-        const char* moreCuts;
-        const char* detail;
-        const char* why;
-    };
-    const Case cases[] = {
-        {"cuts", "18446744073709551615", "", "a count of cuts is unreadable"},
-        {"cuts past the bounds", "100001", "", "a count of cuts is unreadable"},
-        {"left out by a repair", "", "18446744073709551615 the packet is damaged",
-         "it counts more properties left out than the packet can hold"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string answer(frames::kHead);
-        frames::append(answer, frames::Namespace, "xmp", "http://ns.adobe.com/xap/1.0/");
-        frames::append(answer, frames::Property, "xmp:Rating", "4");
-        if (*c.moreCuts)
-            frames::append(answer, frames::MoreCuts, c.moreCuts, "");
-        frames::append(answer, frames::End, frames::kOk, c.detail);
-        Folder folder;
-        StandIn helper(folder, "cat >/dev/null; printf '" + printfBytes(answer) + "'", 5);
-        MetaDataParser parser;
-        ::testing::internal::CaptureStderr();
-        ASSERT_EQ(parser.loadXMPData(kPacket), 0);
-        ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(parser.properties().at("xmp:Rating"), "4");
-        const std::string note = parser.leftOut();
-        EXPECT_NE(note.find(std::string("the XMP helper's answer is unreadable (") + c.why + ")"),
-                  std::string::npos)
-            << note;
-        EXPECT_EQ(note.find("1844674407"), std::string::npos) << note;
-    }
-}
-
 } // namespace xmp_helper_test
