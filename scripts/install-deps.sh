@@ -29,6 +29,8 @@ packages=(
   openbox fluxbox
   libfontconfig-dev fonts-dejavu-core fonts-liberation2 fonts-roboto-unhinted fonts-ipaexfont-gothic
   librsvg2-bin
+  # a FAT file system through FUSE, which sets no mode, for the savers' tests
+  dosfstools fusefat
   python3
 )
 

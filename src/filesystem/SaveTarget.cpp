@@ -1,6 +1,7 @@
 #include "filesystem/SaveTarget.h"
 
 #include "filesystem/NativeFile.h"
+#include "filesystem/TwinRecords.h"
 #include "thread/LimitAdvice.h"
 #include "thread/Thread.h"
 
@@ -78,15 +79,81 @@ int claimSlot(const std::string& path)
     return -1;
 }
 
+void freeCompanion(int slot);
+
 void releaseSlot(int slot)
 {
-    if (slot >= 0)
-        g_state[slot].store(Free, std::memory_order_release);
+    if (slot < 0)
+        return;
+    freeCompanion(slot);
+    g_state[slot].store(Free, std::memory_order_release);
+}
+
+// The companion each twin in flight has the metadata writer work in, by descriptor: its folder's
+// path may be longer than a path can be, and another user's rename cannot lead the removal elsewhere.
+struct Companion
+{
+    std::atomic<int> state{Free};
+    int parent = -1;
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
+    char inside[NAME_MAX + 1] = {};
+};
+Companion g_companions[kSlots];
+
+void freeCompanion(int slot)
+{
+    g_companions[slot].state.store(Free, std::memory_order_release);
+}
+
+int busySlotOf(const std::string& twin)
+{
+    for (int i = 0; i < kSlots; ++i)
+        if (g_state[i].load(std::memory_order_acquire) == Busy && twin == g_paths[i])
+            return i;
+    return -1;
 }
 
 const char* const kCompanions[] = {"._00_", "._01_", "._w_._00_", "._w_._01_", "._w_"};
-// What the metadata writer's folder may hold, after the twin's own name.
+// What the metadata writer's folder may hold, after the twin's own name; and what the toolkit puts
+// beside a work copy.
 const char* const kInWorkFolder[] = {"", "._00_", "._01_"};
+const char* const kBesideWorkCopy[] = {"._00_", "._01_", ""};
+
+// `name` with `suffix` after it, in `out` of `size` bytes; false when it does not fit.
+bool joined(char* out, std::size_t size, const char* name, const char* suffix)
+{
+    const std::size_t n = std::strlen(name), m = std::strlen(suffix);
+    if (n + m >= size)
+        return false;
+    std::memcpy(out, name, n);
+    std::memcpy(out + n, suffix, m + 1);
+    return true;
+}
+
+// Only unlinkat and memory copies: a signal handler calls it. A folder holds the twin's name and
+// the toolkit's files beside it; a work copy has those files beside it.
+void removeCompanion(int parent, const char* name, int folder, const char* inside)
+{
+    char entry[NAME_MAX + 8];
+    if (folder >= 0) {
+        for (const char* suffix : kInWorkFolder)
+            if (joined(entry, sizeof entry, inside, suffix))
+                ::unlinkat(folder, entry, 0);
+        ::unlinkat(parent, name, AT_REMOVEDIR);
+        return;
+    }
+    for (const char* suffix : kBesideWorkCopy)
+        if (joined(entry, sizeof entry, name, suffix))
+            ::unlinkat(parent, entry, 0);
+}
+
+void removeNotedCompanion(int slot)
+{
+    Companion& c = g_companions[slot];
+    if (c.state.load(std::memory_order_acquire) == Busy)
+        removeCompanion(c.parent, c.name, c.folder, c.inside);
+}
 
 // Only memory copies, unlink and rmdir: a signal handler calls it.
 void unlinkCompanions(const char* twin)
@@ -168,10 +235,10 @@ void endRun()
 }
 
 // A twin's name is "." NAME ".saving-" PID "-" R EXT. A name too long for the folder (with room
-// for the twin's companions, which add up to "._w_._00_" to the twin's name) keeps
+// for the twin's companions, which add up to "._w" R "_._00_" to the twin's name) keeps
 // only a head of NAME, followed by "~" and a digest of the whole file name, so that it stays the
 // twin of this file and of no other; EXT goes too when even that is too long.
-constexpr std::size_t kToolkitRoom = 10;
+constexpr std::size_t kToolkitRoom = 15;
 const std::string kMark = ".saving-";
 
 std::size_t nameMax(const std::filesystem::path& folder)
@@ -340,7 +407,42 @@ void holdIfAsked(const std::string& target)
 
 } // namespace
 
-void removeStaleSaveTwins(const std::string& target)
+namespace {
+
+// Whether `rest`, what follows a twin's name, names its work copy or its folder: kind "._w_" or
+// "._w" R "_" for 'w', the same with 'd'.
+bool isCompanionSuffix(const std::string& rest, char kind)
+{
+    if (rest.size() < 4 || rest.compare(0, 2, "._") != 0 || rest[2] != kind || rest.back() != '_')
+        return false;
+    if (rest.size() == 4)
+        return true;
+    if (rest.size() != 10)
+        return false;
+    for (std::size_t i = 3; i < 9; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(rest[i])))
+            return false;
+    return true;
+}
+
+// The folder `name` of this user's in `parent` that a killed write of `twinName` left, with what it
+// holds of the write's: through descriptors, so that no rename leads it elsewhere.
+void removeWorkFolder(int parent, const std::string& name, const std::string& twinName, uid_t uid)
+{
+    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    struct stat st
+    {
+    };
+    if (::fstat(folder, &st) == 0 && st.st_uid == uid)
+        removeCompanion(parent, name.c_str(), folder, twinName.c_str());
+    ::close(folder);
+}
+
+// The twins that killed saves of `target` left, and their companions: false when the folder cannot
+// be listed (EACCES), and so its dead twins cannot be found.
+bool sweepStaleTwins(const std::string& target)
 {
     const std::filesystem::path p(target);
     const std::filesystem::path folder =
@@ -349,6 +451,23 @@ void removeStaleSaveTwins(const std::string& target)
     const uid_t uid = ::geteuid();
     std::error_code error;
     std::filesystem::directory_iterator it(folder, error), end;
+    if (error == std::errc::permission_denied) {
+        // A record nobody holds is a dead save's: its twin goes if it is dead too, then what the twin had
+        // beside it under the names a listing would have found.
+        sweepTwinRecords([&](const std::string& twin) {
+            const std::filesystem::path t(twin);
+            struct stat st
+            {
+            };
+            if (t.parent_path() == folder && isTwinOf(t.filename().string(), form)) {
+                removeIfDead(twin, uid);
+                if (::lstat(twin.c_str(), &st) != 0 && errno == ENOENT)
+                    removeSaveTwinCompanions(twin);
+            }
+            return ::lstat(twin.c_str(), &st) != 0 && errno == ENOENT;
+        });
+        return false;
+    }
     std::vector<std::string> companions;
     for (; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
@@ -357,6 +476,7 @@ void removeStaleSaveTwins(const std::string& target)
         else if (name.find("._") != std::string::npos)
             companions.push_back(name);
     }
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     // A companion goes once its twin has: the twin was dead, or the companion outlived it.
     for (const std::string& name : companions)
         for (std::size_t at = name.find("._"); at != std::string::npos; at = name.find("._", at + 1)) {
@@ -366,15 +486,39 @@ void removeStaleSaveTwins(const std::string& target)
             };
             if (!isTwinOf(twin, form))
                 continue;
-            if (::lstat((folder / twin).string().c_str(), &st) != 0 && errno == ENOENT &&
-                ::lstat((folder / name).string().c_str(), &st) == 0 && st.st_uid == uid) {
+            if (dir >= 0 && ::fstatat(dir, twin.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+                ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_uid == uid) {
                 if (S_ISREG(st.st_mode))
-                    ::unlink((folder / name).string().c_str());
-                else if (S_ISDIR(st.st_mode) && name == twin + kTwinWorkFolderSuffix)
-                    unlinkCompanions((folder / twin).string().c_str());
+                    ::unlinkat(dir, name.c_str(), 0);
+                else if (S_ISDIR(st.st_mode) && isCompanionSuffix(name.substr(at), 'd'))
+                    removeWorkFolder(dir, name, twin, uid);
             }
             break;
         }
+    if (dir >= 0)
+        ::close(dir);
+    return true;
+}
+
+} // namespace
+
+void removeStaleSaveTwins(const std::string& target)
+{
+    sweepStaleTwins(target);
+}
+
+std::string twinCompanionName(const std::string& twinName, char kind, unsigned attempt)
+{
+    std::string name = twinName;
+    name += "._";
+    name += kind;
+    if (attempt > 0) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%06x", unsigned(unforeseenNumber() & 0xffffffu));
+        name += digits;
+    }
+    name += '_';
+    return name;
 }
 
 void removeSaveTwinCompanions(const std::string& twin)
@@ -382,10 +526,32 @@ void removeSaveTwinCompanions(const std::string& twin)
     unlinkCompanions(twin.c_str());
 }
 
+void noteSaveTwinCompanion(const std::string& twin, int parent, const std::string& name, int folder,
+                           const std::string& inside)
+{
+    const int slot = busySlotOf(twin);
+    if (slot < 0 || name.size() > NAME_MAX || inside.size() > NAME_MAX)
+        return;
+    Companion& c = g_companions[slot];
+    c.state.store(Claimed, std::memory_order_release);
+    c.parent = parent;
+    c.folder = folder;
+    std::memcpy(c.name, name.c_str(), name.size() + 1);
+    std::memcpy(c.inside, inside.c_str(), inside.size() + 1);
+    c.state.store(Busy, std::memory_order_release);
+}
+
+void forgetSaveTwinCompanion(const std::string& twin)
+{
+    if (const int slot = busySlotOf(twin); slot >= 0)
+        g_companions[slot].state.store(Free, std::memory_order_release);
+}
+
 void removeSaveTwinsInFlight()
 {
     for (int i = 0; i < kSlots; ++i)
         if (g_state[i].load(std::memory_order_acquire) == Busy) {
+            removeNotedCompanion(i);
             unlinkCompanions(g_paths[i]);
             ::unlink(g_paths[i]);
         }
@@ -508,7 +674,7 @@ private:
 SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(target)
 {
     const std::filesystem::path p(target);
-    removeStaleSaveTwins(target);
+    const bool listed = sweepStaleTwins(target);
     const TwinForm form(p);
     const std::size_t max = nameMax(p.parent_path());
     // Refused before any work: the rename at the end would be.
@@ -553,6 +719,9 @@ SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(targe
         _error = 0;
         _created = true;
         _slot = slot;
+        // Where the folder cannot be listed, the next save finds this twin by its record alone.
+        if (!listed)
+            _record = std::make_unique<TwinRecord>(_twin);
         return;
     }
 }

@@ -5,14 +5,17 @@
 // ".NAME.saving-PID-R.EXT", R a random number (nobody can take a save's names ahead of it), with NAME
 // cut and marked by a digest of the file's name where the folder's limit on names asks for it. Each
 // save holds a lock on its twin while it lives, so that a save can tell the twins that saves of the
-// same file left behind when killed from those still being written, in any process anywhere.
-// Nothing here waits for a lock: a lock someone else holds is only ever tested.
+// same file left behind when killed from those still being written, in any process anywhere. In a
+// folder that cannot be listed, where those twins cannot be found by name, each save records its
+// twin (TwinRecords.h). Nothing here waits for a lock: a lock someone else holds is only ever tested.
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace oru::filesystem {
+
+class TwinRecord;
 
 // For a program's main, once before its threads start: on SIGINT, SIGTERM, SIGHUP and SIGQUIT the
 // twins of saves in flight are removed and the program then dies of that signal, as it would
@@ -38,7 +41,19 @@ inline constexpr const char* kTwinWorkCopySuffix = "._w_";
 // holds the twin's work copy or a link to the twin under the twin's own name, and the XMP toolkit's
 // temporary files beside that (NAME "._00_", NAME "._01_"). It goes with the twin too.
 inline constexpr const char* kTwinWorkFolderSuffix = "._d_";
+// The name of a companion of the twin named `twinName` (a name, not a path): its work copy ('w') or
+// its folder ('d'). Attempt 0 gives the name above; each later one a name of its own with six random
+// hexadecimal digits (TWIN "._w" R "_", TWIN "._d" R "_"), for when someone took the name ahead.
+std::string twinCompanionName(const std::string& twinName, char kind, unsigned attempt);
 void removeSaveTwinCompanions(const std::string& twin);
+
+// The companion of a live save's twin that the metadata writer works in, told to the twin's signal
+// cleanup while it lives: a file or a folder (`inside`: the twin's name, which the folder holds with
+// the toolkit's files) named `name` in the folder open as `parent`. The descriptors stay open until
+// forgetSaveTwinCompanion. Nothing is kept for a twin that is no save's in flight.
+void noteSaveTwinCompanion(const std::string& twin, int parent, const std::string& name, int folder,
+                           const std::string& inside);
+void forgetSaveTwinCompanion(const std::string& twin);
 
 class SaveTarget
 {
@@ -77,6 +92,8 @@ private:
     bool stopFlusher();
 
     std::unique_ptr<Flusher> _flusher;
+    // Held while the twin lives in a folder that cannot be listed.
+    std::unique_ptr<TwinRecord> _record;
     std::string _target;
     std::string _twin;
     int _slot = -1;

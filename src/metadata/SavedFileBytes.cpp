@@ -1,6 +1,6 @@
 #include "metadata/SavedFileBytes.h"
 
-#include "filesystem/SaveTarget.h"
+#include "filesystem/TwinWorkPlace.h"
 #include "util/Md5.h"
 
 #include <fcntl.h>
@@ -27,23 +27,7 @@ bool readFile(const std::string& path, std::string& out)
 // The file anew beside it, renamed over it: it is whole or as it was.
 bool replaceFile(const std::string& path, const std::string& bytes)
 {
-    struct stat st
-    {
-    };
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    const std::string work = path + filesystem::kTwinWorkCopySuffix;
-    ::unlink(work.c_str());
-    const int fd = ::open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    FileTiffBytes b(fd);
-    bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 && b.write(0, bytes);
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(work.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(work.c_str());
-    return ok;
+    return filesystem::rewriteTwin(path, bytes) == 0;
 }
 
 bool readResources(const std::string& bytes, std::vector<Resource>& out)

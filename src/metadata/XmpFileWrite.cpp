@@ -5,6 +5,7 @@
 
 #include "debug/Log.h"
 #include "filesystem/SaveTarget.h"
+#include "filesystem/TwinWorkPlace.h"
 #include "metadata/MetadataFormat.h"
 #include "metadata/TiffStructure.h"
 #include "metadata/XmpFields.h"
@@ -24,46 +25,6 @@
 
 namespace oru::metadata {
 
-namespace {
-
-// A copy of `from` as the new file `to`, with its mode.
-bool copyFile(const std::string& from, const std::string& to)
-{
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return false;
-    struct stat st
-    {
-    };
-    const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)
-                        ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
-                        : -1;
-    bool ok = out >= 0 && ::fchmod(out, st.st_mode & 07777) == 0;
-    for (off_t left = st.st_size; ok && left > 0;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
-        if (n > 0) {
-            left -= n;
-            continue;
-        }
-        if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
-            ok = false;
-            break;
-        }
-        // A file system that cannot copy in the kernel.
-        char buffer[65536];
-        const ssize_t r = ::read(in, buffer, sizeof buffer);
-        ok = r > 0 && ::write(out, buffer, size_t(r)) == r;
-        left -= r > 0 ? r : 0;
-    }
-    ::close(in);
-    if (out >= 0 && ::close(out) != 0)
-        ok = false;
-    if (!ok && out >= 0)
-        ::unlink(to.c_str());
-    return ok;
-}
-
-} // namespace
 
 namespace {
 
@@ -198,66 +159,24 @@ int noRoomFor(const std::string& file, std::size_t bytes)
     return 0;
 }
 
-// The folder of one write's own beside the file (FILE "._d_"), which the helper may make files in and
-// nothing else shares: the file's folder may hold the person's folders, and Landlock grants a folder
-// with all below it. It holds the file's work copy or a link to it, under the file's own name, and
-// the toolkit's temporary files beside that; it goes, with what it holds, when the write ends.
-class WorkFolder
-{
-public:
-    explicit WorkFolder(const std::string& file)
-        : _path(file + filesystem::kTwinWorkFolderSuffix),
-          _inside(_path + "/" + file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1))
-    {
-        _made = ::mkdir(_path.c_str(), 0700) == 0;
-        // One a killed write of this file left behind goes first.
-        if (!_made && errno == EEXIST) {
-            clear();
-            _made = ::mkdir(_path.c_str(), 0700) == 0;
-        }
-    }
-    ~WorkFolder()
-    {
-        if (_made)
-            clear();
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    bool made() const { return _made; }
-    // The name of the file in it.
-    const std::string& inside() const { return _inside; }
-
-private:
-    void clear()
-    {
-        for (const char* companion : {"", "._00_", "._01_"})
-            ::unlink((_inside + companion).c_str());
-        ::rmdir(_path.c_str());
-    }
-
-    std::string _path, _inside;
-    bool _made = false;
-};
-
 // One write of `request` into `file`: a TIFF in place, undone should it fail; any other file through
 // a work copy, which the toolkit rewrites whole anyway. The helper writes in a folder of the write's
-// own, a TIFF through a link there; where that folder or link cannot be made, beside the file.
+// own beside the file, reached through its descriptor alone; where that folder or a TIFF's link to
+// the file cannot be had, beside the file.
 WriteAttempt attemptWrite(const std::string& file, const std::string& request, const XmpHelperTime& time)
 {
     WriteAttempt a;
     TiffTail tail;
     const bool inPlace = readTiffTail(file, tail);
-    WorkFolder folder(file);
-    const bool linked = inPlace && folder.made() && ::link(file.c_str(), folder.inside().c_str()) == 0;
-    const std::string target = linked || (!inPlace && folder.made()) ? folder.inside()
-                               : inPlace                             ? file
-                                                                     : file + filesystem::kTwinWorkCopySuffix;
-    if (!inPlace && !copyFile(file, target)) {
-        a.diskError = isDiskError(errno) ? errno : 0;
-        a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";
+    filesystem::TwinWorkPlace place(file, inPlace ? filesystem::TwinWorkPlace::InPlace
+                                                  : filesystem::TwinWorkPlace::Copy);
+    if (!place.ready()) {
+        a.diskError = isDiskError(place.error()) ? place.error() : 0;
+        a.failure = "its work copy could not be made (" + filesystem::errorText(place.error()) + ")";
         return a;
     }
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, target, request, time);
+    const XmpHelperRun run =
+        runXmpHelper(protocol::kVerbWrite, place.path(), request, time, {place.folder(), place.name()});
     for (const std::string& note : run.answer.notes)
         ORU_LOG(3, "%*") % note;
     a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
@@ -266,30 +185,20 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
     a.refused = run.result == XmpHelperResult::NotStarted ? run.systemError : 0;
     const bool ok = run.answered() && run.answer.status == frames::kOk;
     // A link the toolkit replaced with a file of its own carries the write as a copy does.
-    auto sameFile = [&] {
-        struct stat there
-        {
-        }, here{};
-        return ::stat(target.c_str(), &there) == 0 && ::stat(file.c_str(), &here) == 0 &&
-               there.st_dev == here.st_dev && there.st_ino == here.st_ino;
-    };
-    if (ok && ((inPlace && (!linked || sameFile())) || ::rename(target.c_str(), file.c_str()) == 0)) {
+    const int replaced = ok ? place.replaceTwin() : 0;
+    if (ok && replaced == 0) {
         a.written = true;
         a.detail = run.answer.detail;
         a.leftOut = run.answer.leftOut;
         return a;
     }
     a.failure = !run.answered() ? run.failure
-                : ok            ? std::string("its work copy could not replace it")
+                : ok            ? "its work copy could not replace it (" + filesystem::errorText(replaced) + ")"
                                 : run.answer.detail;
     // Whatever ended the write, a disk or a size limit without room for it is what failed.
     a.diskError = noRoomFor(file, request.size());
     if (inPlace)
         a.sound = restoreTiffTail(file, tail);
-    for (const char* companion : {"._00_", "._01_"})
-        ::unlink((target + companion).c_str());
-    if (target != file)
-        ::unlink(target.c_str());
     return a;
 }
 

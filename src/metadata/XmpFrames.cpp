@@ -426,7 +426,9 @@ bool XmpAnswerReader::take(char kind, std::string_view first, std::string_view s
     case frames::MoreCuts: {
         std::uint64_t more = 0;
         std::string_view text = first;
-        if (!readNumber(text, more) || !text.empty() || more == 0 || !second.empty() || answer.moreCuts != 0)
+        // No tree within the bounds holds more properties to cut.
+        if (!readNumber(text, more) || !text.empty() || more == 0 || more > kMaxXmpProperties ||
+            !second.empty() || answer.moreCuts != 0)
             return refuse("a count of cuts is unreadable");
         answer.moreCuts = more;
         return true;

@@ -115,7 +115,10 @@ void killAll(const Started& helper)
     ::killpg(helper.pid, SIGKILL);
 }
 
-Started start(const std::string& program, char* const argv[])
+// The descriptor a write's helper gets its folder as.
+constexpr int kHandedFolder = 3;
+
+Started start(const std::string& program, char* const argv[], int folder)
 {
     Started helper;
     char* envp[] = {nullptr};
@@ -139,8 +142,10 @@ Started start(const std::string& program, char* const argv[])
         setup = posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
     if (setup == 0)
         setup = posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (setup == 0 && folder >= 0)
+        setup = posix_spawn_file_actions_adddup2(&actions, folder, kHandedFolder);
     if (setup == 0)
-        setup = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        setup = posix_spawn_file_actions_addclosefrom_np(&actions, folder >= 0 ? kHandedFolder + 1 : 3);
     const int attributesMade = setup == 0 ? posix_spawnattr_init(&attributes) : -1;
     if (setup == 0)
         setup = attributesMade;
@@ -192,19 +197,30 @@ Started start(const std::string& program, char* const argv[])
 
 // A system that refuses the process now may have room for it a moment later (another program of
 // the user ends a thread): asked again after pauses that grow, within a bound of about 4 s.
-Started startHelper(const std::string& program, char* const argv[], bool& retried)
+Started startHelper(const std::string& program, char* const argv[], int folder, bool& retried)
 {
-    Started helper = start(program, argv);
+    Started helper = start(program, argv, folder);
     retried = false;
     long pauseMs = 20;
     for (long waited = 0; helper.error == EAGAIN && waited < 4000;
          waited += pauseMs, pauseMs = std::min(pauseMs * 2, 500L)) {
         const timespec pause{pauseMs / 1000, (pauseMs % 1000) * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
-        helper = start(program, argv);
+        helper = start(program, argv, folder);
         retried = true;
     }
     return helper;
+}
+
+// Whether /proc/self/fd/N names the folder open as N here, as it will in the helper.
+bool handedByProc(int folder)
+{
+    struct stat named
+    {
+    }, opened{};
+    const std::string path = "/proc/self/fd/" + std::to_string(folder);
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(folder, &opened) == 0 && S_ISDIR(opened.st_mode) &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 std::string signalPhrase(int sig)
@@ -349,7 +365,7 @@ std::string xmpHelperInstallFault()
 }
 
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
-                          const XmpHelperTime& time)
+                          const XmpHelperTime& time, const XmpWrittenFile& written)
 {
     using std::chrono::milliseconds;
     using std::chrono::steady_clock;
@@ -376,11 +392,13 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     const bool writes = verb == protocol::kVerbWrite;
     // A read grows no file; a write grows its own by a packet at most.
     std::uint64_t fileSize = 0, fileBytes = 0;
+    const bool handed = writes && written.folder >= 0 && handedByProc(written.folder);
     if (writes) {
         struct stat st
         {
         };
-        if (::stat(file.c_str(), &st) != 0) {
+        if (handed ? ::fstatat(written.folder, written.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+                   : ::stat(file.c_str(), &st) != 0) {
             run.result = XmpHelperResult::NotStarted;
             run.failure = "the XMP helper could not be started (" + file + ": " + std::strerror(errno) + ")";
             return run;
@@ -406,7 +424,7 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
                                      std::to_string(::getpid()),
                                      std::string(verb)};
     if (writes)
-        args.push_back(file);
+        args.push_back(handed ? "/proc/self/fd/" + std::to_string(kHandedFolder) + "/" + written.name : file);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -414,7 +432,17 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
 
     bool retried = false;
     const auto began = steady_clock::now();
-    Started helper = startHelper(program, argv.data(), retried);
+    // The folder goes to the helper's descriptor 3; one that is 3 here already is lifted first, as a
+    // move onto itself would leave it to close on exec.
+    const int folder = handed ? written.folder : -1;
+    const int lifted = folder == kHandedFolder ? ::fcntl(folder, F_DUPFD_CLOEXEC, kHandedFolder + 1) : -1;
+    Started helper;
+    if (folder == kHandedFolder && lifted < 0)
+        helper.error = errno;
+    else
+        helper = startHelper(program, argv.data(), lifted >= 0 ? lifted : folder, retried);
+    if (lifted >= 0)
+        ::close(lifted);
     if (helper.error != 0) {
         run.result = helper.error == ENOENT ? XmpHelperResult::Missing : XmpHelperResult::NotStarted;
         run.systemError = helper.error;

@@ -134,6 +134,16 @@ struct XmpHelperRun
     bool answered() const { return result == XmpHelperResult::Answered; }
 };
 
+// A write's file as its folder's descriptor and its name there. The helper gets the folder as its
+// descriptor 3 and the file as /proc/self/fd/3/NAME, which no rename or link of another user's can
+// lead elsewhere, and takes its grant to write from that descriptor; without one (or where /proc does
+// not serve) the file goes by its path.
+struct XmpWrittenFile
+{
+    int folder = -1;
+    std::string name;
+};
+
 // Runs the helper for `verb` (protocol::kVerbRead, or kVerbWrite with the `file` to write into),
 // `request` on its standard input, and reads its answer up to its End frame. A start the system
 // refuses (EAGAIN) is tried once more. The helper ends itself at its processor-time limit; it and its
@@ -143,6 +153,6 @@ struct XmpHelperRun
 // before return, unless it does not end within a few seconds of its kill: then it is left to the
 // system and the run fails ("could not be ended").
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
-                          const XmpHelperTime& time);
+                          const XmpHelperTime& time, const XmpWrittenFile& written = {});
 
 } // namespace oru::metadata

@@ -237,13 +237,25 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
     XmpHelperTime time = wholeXmpHelperTime();
     time.processor -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
     time.wall -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperWall);
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, time);
+    XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), text, time);
     _xmpHelperTime += run.processorTime;
     // What it waited for its disk is no part of the photograph's time on the clock.
     _xmpHelperWall += run.wallTime - run.diskTime;
     if (_xmpHelperEndedBy.empty() &&
         (run.result == XmpHelperResult::TimedOut || run.result == XmpHelperResult::Stalled))
         _xmpHelperEndedBy = run.failure;
+    // A repair cannot leave out more properties than the packet has bytes: an answer that counts
+    // more is not one the helper can have meant.
+    std::uint64_t repairCount = 0;
+    if (run.answered() && run.answer.status == frames::kOk &&
+        std::from_chars(run.answer.detail.data(), run.answer.detail.data() + run.answer.detail.size(),
+                        repairCount)
+                .ec == std::errc() &&
+        repairCount > text.size()) {
+        run.result = XmpHelperResult::BadAnswer;
+        run.failure = "the XMP helper's answer is unreadable (it counts more properties left out than the "
+                      "packet can hold)";
+    }
     if (!run.answered()) {
         ORU_LOG(debug::LogWarning, "XMP packet left out: %*") % run.failure;
         _xmpLeftOut = run.failure;

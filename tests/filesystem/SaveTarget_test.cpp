@@ -5,10 +5,14 @@
 
 #include "filesystem/NativeFile.h"
 #include "filesystem/TempDir.h"
+#include "filesystem/TwinWorkPlace.h"
+#include "support/FreshProcess.h"
+#include "support/LimitedRun.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -296,6 +300,32 @@ TEST(SaveTargetDeathTest, SignalRemovesTheTwinsCompanions)
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
+// Where someone took the metadata writer's folder name ahead, the folder it makes under a name of
+// its own goes with the twin on a signal too, with the work copy it holds; the folder taken ahead
+// stays with what it holds.
+TEST(SaveTargetDeathTest, SignalRemovesTheWritersFolderUnderANameOfItsOwn)
+{
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            removeSaveTwinsOnSignals();
+            SaveTarget a(dir.file("out.jpg"));
+            writeText(a.twinPath(), "pixels");
+            const std::string taken = a.twinPath() + kTwinWorkFolderSuffix;
+            if (::mkdir(taken.c_str(), 0700) != 0)
+                ::_exit(2);
+            writeText(taken + "/theirs.txt", "t");
+            TwinWorkPlace place(a.twinPath(), TwinWorkPlace::Copy);
+            if (!place.ready() || !place.ownFolder())
+                ::_exit(3);
+            std::raise(SIGTERM);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    const std::vector<std::string> left = namesIn(dir.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(namesIn(dir.file(left[0])), std::vector<std::string>{"theirs.txt"});
+}
+
 // Saving is no reason to take over the program's signals (the plug-in saves inside a host's
 // process): whatever handled them before handles them after. A fresh process, as the first save of
 // a process is what would take them.
@@ -393,16 +423,20 @@ TEST(SaveTarget, TheNextSaveRemovesTheCompanionsOfDeadTwins)
     const std::string liveName = std::filesystem::path(live.twinPath()).filename().string();
     std::vector<std::string> kept = {"out.jpg._00_", ".other.saving-1-2.jpg._00_", liveName};
     for (const std::string& twin : {dead, gone, liveName}) {
-        for (const char* companion : {"._00_", "._w_", "._w_._01_"}) {
+        for (const char* companion : {"._00_", "._w_", "._w_._01_", "._w0a1b2c_", "._w0a1b2c_._00_"}) {
             writeText(dir.file(twin + companion), "c");
             if (twin == liveName)
                 kept.push_back(twin + companion);
         }
-        const std::string own = twin + kTwinWorkFolderSuffix;
-        ASSERT_EQ(::mkdir(dir.file(own).c_str(), 0700), 0);
-        writeText(dir.file(own + "/" + twin), "c");
-        if (twin == liveName)
-            kept.push_back(own);
+        // Its folder under its own name, and under a name of its own where that was taken.
+        for (const char* suffix : {kTwinWorkFolderSuffix, "._d3d4e5f_"}) {
+            const std::string own = twin + suffix;
+            ASSERT_EQ(::mkdir(dir.file(own).c_str(), 0700), 0);
+            writeText(dir.file(own + "/" + twin), "c");
+            writeText(dir.file(own + "/" + twin + "._00_"), "c");
+            if (twin == liveName)
+                kept.push_back(own);
+        }
     }
     writeText(dir.file("out.jpg._00_"), "k");
     writeText(dir.file(".other.saving-1-2.jpg._00_"), "k");
@@ -564,6 +598,59 @@ TEST(SaveTarget, ATargetThatCannotBeMadeIsRefusedWithItsCause)
     EXPECT_EQ(missing.errorNumber(), ENOENT);
     EXPECT_FALSE(missing.commit());
     EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+namespace {
+
+// In a folder the person may write in but not list (0333): a save killed outright (a child that
+// ends without a word), then a whole save of the same file. As the superuser, who lists any folder,
+// the person is a user of their own. True when the folder holds the saved file alone after.
+void killedThenSavedInAFolderThatCannotBeListed()
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t person = root ? oru::test::limitedUid(2) : ::geteuid();
+    TempDir dir, state;
+    for (const std::string& folder : {dir.path(), state.path()})
+        ASSERT_EQ(::chown(folder.c_str(), person, gid_t(person)), 0);
+    ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
+    const std::string out = dir.file("out.jpg");
+    std::fflush(nullptr);
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(person)) != 0 || ::setuid(person) != 0))
+            ::_exit(2);
+        if (::chmod(dir.path().c_str(), 0333) != 0)
+            ::_exit(3);
+        const pid_t killed = ::fork();
+        if (killed == 0) {
+            SaveTarget twin(out);
+            writeText(twin.twinPath() + kTwinWorkCopySuffix, "w");
+            ::_exit(twin.created() && writeAll(twin.fd(), "partial", 7) ? 0 : 1);
+        }
+        int status = -1;
+        if (::waitpid(killed, &status, 0) != killed || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ::_exit(4);
+        ::_exit(save(out, "saved").empty() ? 5 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no user of its own; 3: no mode 0333; 4: no killed save; 5: no save";
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.jpg"});
+    EXPECT_EQ(readText(out), "saved");
+    // And the records of both saves are gone with them.
+    const std::string records = state.path() + "/Ferrow/twins";
+    EXPECT_TRUE(!std::filesystem::exists(records) || namesIn(records).empty());
+}
+
+} // namespace
+
+// A save in a folder that cannot be listed finds the twins that killed saves of the same file left
+// there by its records of their names, and removes them as it does anywhere else.
+TEST(SaveTarget, TheNextSaveInAFolderThatCannotBeListedRemovesTheTwinsOfKilledSaves)
+{
+    oru::test::runInAFreshProcess(killedThenSavedInAFolderThatCannotBeListed);
 }
 
 } // namespace oru::filesystem

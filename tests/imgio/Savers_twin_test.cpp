@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -28,12 +29,15 @@
 #include "imaging/ImageStorageManager.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageIOException.h"
+#include "imgio/JpegLoader.h"
 #include "imgio/JpegSaver.h"
 #include "imgio/Metadata.h"
+#include "imgio/PngLoader.h"
 #include "imgio/PngSaver.h"
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
 #include "metadata/XmpHelper.h"
+#include "support/FatUnderFuse.h"
 #include "support/FileSizeLimit.h"
 
 namespace savers_twin_test {
@@ -94,6 +98,30 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder)
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The rating the file's loader reads.
+std::string ratingIn(const std::string& path)
+{
+    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+    auto read = [](auto& loader) {
+        text::FastString rating("(absent)");
+        if (!loader.readHeader() || !loader.metadata())
+            return std::string("(unreadable)");
+        loader.metadata()->get(text::FastString("xmp:Rating"), rating);
+        return rating.toStdString();
+    };
+    const std::string ext = path.substr(path.rfind('.'));
+    if (ext == ".jpg") {
+        JpegLoader l(&f);
+        return read(l);
+    }
+    if (ext == ".tif") {
+        TiffLoader l(&f);
+        return read(l);
+    }
+    PngLoader l(&f);
+    return read(l);
 }
 
 class SaversTwin : public ::testing::Test
@@ -261,6 +289,51 @@ TEST_F(SaversTwin, NamesUpToTheFileSystemsLimitAreSaved)
         EXPECT_EQ(save(kind, image, ratingOnly(), dir.file(std::string(256 - ext.size(), 'a') + ext)), -1);
         EXPECT_EQ(errno, ENAMETOOLONG);
         EXPECT_TRUE(namesIn(dir.path).empty());
+    }
+}
+
+// An output whose path comes near the system's limit on paths (its twin's, with the write folder's
+// name and the twin's name in it, would pass it) keeps its metadata, and nothing is left beside it.
+TEST_F(SaversTwin, AnOutputPathNearTheLimitKeepsItsMetadata)
+{
+    const auto image = noise(40, 30);
+    // 3,996 bytes, 100 short of the limit; the file's name 100 to 200 bytes long.
+    const std::size_t length = PATH_MAX - 100;
+    std::string folder = dir.path.string();
+    while (folder.size() + 101 <= length - 100)
+        folder += "/" + std::string(100, 'f');
+    ASSERT_TRUE(std::filesystem::create_directories(folder));
+    for (Kind kind : {Kind::Tiff, Kind::Jpeg, Kind::Png}) {
+        const std::string ext = kind == Kind::Tiff ? ".tif" : kind == Kind::Jpeg ? ".jpg" : ".png";
+        const std::string name = std::string(length - folder.size() - 1 - ext.size(), 'o') + ext;
+        const std::string path = folder + "/" + name;
+        SCOPED_TRACE(std::to_string(path.size()) + ext);
+        ASSERT_EQ(save(kind, image, ratingOnly(), path), 0);
+        EXPECT_EQ(ratingIn(path), "3");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{name});
+        std::filesystem::remove(path);
+    }
+}
+
+// A file system that sets no mode (FAT through FUSE, as a USB stick may be mounted; network file
+// systems alike): the work copy takes the mode the file system gives, and the photograph keeps its
+// metadata. (This FUSE file system cannot rewrite a file's middle, which a TIFF's save does.)
+TEST_F(SaversTwin, AFileSystemWithoutModesKeepsTheMetadata)
+{
+    oru::test::FatUnderFuse fat(dir.path.string());
+    if (!fat.reason().empty())
+        GTEST_SKIP() << fat.reason();
+    const auto image = noise(40, 30);
+    for (Kind kind : {Kind::Jpeg, Kind::Png}) {
+        const std::string name = kind == Kind::Jpeg ? "out.jpg" : "out.png";
+        SCOPED_TRACE(name);
+        const std::string path = fat.path() + "/" + name;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(save(kind, image, ratingOnly(), path), 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(ratingIn(path), "3");
+        EXPECT_EQ(namesIn(fat.path()), std::vector<std::string>{name});
+        std::filesystem::remove(path);
     }
 }
 

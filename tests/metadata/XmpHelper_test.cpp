@@ -764,8 +764,8 @@ TEST(XmpHelper, ATiffIsWrittenInPlaceAndAFailedWriteIsUndone)
 }
 
 // A write's helper gets its file in a folder of the write's own beside the output, holding that file
-// alone (a TIFF's as a link, written in place): the folder it may make files in has no other file and
-// no folder of the person's below it. The folder goes with the write.
+// alone (a TIFF's as a link, written in place), by the folder's descriptor: the folder it may make
+// files in has no other file and no folder of the person's below it. The folder goes with the write.
 TEST(XmpHelper, AWritesHelperWorksInAFolderOfItsOwnThatGoesWithTheWrite)
 {
     for (const char* ext : {".jpg", ".tif"}) {
@@ -788,7 +788,7 @@ TEST(XmpHelper, AWritesHelperWorksInAFolderOfItsOwnThatGoesWithTheWrite)
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
         const std::string base = std::string(".out.saving-1-2") + ext;
         // The file's name, what its folder holds, and its links: a TIFF's is the saved file itself.
-        EXPECT_EQ(readFile(seen), saved + "._d_/" + base + "\n" + base + "\n" +
+        EXPECT_EQ(readFile(seen), "/proc/self/fd/3/" + base + "\n" + base + "\n" +
                                       (std::string(ext) == ".tif" ? "2" : "1") + "\n");
         EXPECT_EQ(valueIn(saved, "dc:title"), "Red kite");
         EXPECT_EQ(folder.names(), (std::vector<std::string>{base, "sub"}));

@@ -5,12 +5,14 @@
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "metadata/MetadataFixtures.h"
+#include "metadata/XmpFrames.h"
 #include "util/Md5.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -819,6 +821,62 @@ TEST_F(XmpPacketParserTest, AnAnswerOutOfOrderCostsThatPropertyAloneAndIsNamed)
         for (const auto& [property, v] : parser.properties())
             EXPECT_NE(property.substr(0, c.gone.size()), c.gone) << property;
         EXPECT_EQ(parser.leftOut(), c.leftOut);
+    }
+}
+
+namespace {
+
+// A stand-in that answers `answer` to any request, every byte given to printf as an octal escape.
+std::string answering(const std::string& answer)
+{
+    std::string script = "cat >/dev/null; printf '";
+    char escape[8];
+    for (unsigned char c : answer) {
+        std::snprintf(escape, sizeof escape, "\\%03o", c);
+        script += escape;
+    }
+    return script + "'";
+}
+
+} // namespace
+
+// Counts no helper can have meant (more cuts than a tree within the bounds holds, more properties
+// left out by a repair than the packet has bytes) make its answer unreadable: the note names that and
+// echoes no such count, and the photographer's fields are kept.
+TEST_F(XmpPacketParserTest, CountsNoHelperCanHaveMeantMakeItsAnswerUnreadable)
+{
+    struct Case
+    {
+        const char* what;
+        const char* moreCuts;
+        const char* detail;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"cuts", "18446744073709551615", "", "a count of cuts is unreadable"},
+        {"cuts past the bounds", "100001", "", "a count of cuts is unreadable"},
+        {"left out by a repair", "", "18446744073709551615 the packet is damaged",
+         "it counts more properties left out than the packet can hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string answer(frames::kHead);
+        frames::append(answer, frames::Namespace, "xmp", "http://ns.adobe.com/xap/1.0/");
+        frames::append(answer, frames::Property, "xmp:Rating", "4");
+        if (*c.moreCuts)
+            frames::append(answer, frames::MoreCuts, c.moreCuts, "");
+        frames::append(answer, frames::End, frames::kOk, c.detail);
+        StandIn helper(answering(answer), 5);
+        MetaDataParser parser;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(parser.loadXMPData(kHead + kTail), 0);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(value(parser, "xmp:Rating"), "4");
+        const std::string note = parser.leftOut();
+        EXPECT_NE(note.find(std::string("the XMP helper's answer is unreadable (") + c.why + ")"),
+                  std::string::npos)
+            << note;
+        EXPECT_EQ(note.find("1844674407"), std::string::npos) << note;
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +83,25 @@ std::string folderOf(const std::string& file)
                                       : file.substr(0, slash);
 }
 
+// The folder a write may change, open: the descriptor its caller handed it as /proc/self/fd/N
+// (the folder it made for the write and checked, whatever name another user gives it meanwhile),
+// else the folder of that name. -1 when neither can be had.
+int openWrittenFolder(const std::string& folder, bool& own)
+{
+    static const std::string kHanded = "/proc/self/fd/";
+    own = false;
+    if (folder.compare(0, kHanded.size(), kHanded) == 0 && folder.size() > kHanded.size() &&
+        folder.find_first_not_of("0123456789", kHanded.size()) == std::string::npos) {
+        const int fd = std::atoi(folder.c_str() + kHanded.size());
+        struct stat st
+        {
+        };
+        own = fd > 2 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        return own ? fd : -1;
+    }
+    return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // Everything that makes, removes, renames, writes or truncates a file is refused outside `folder`
 // (and what lies beneath it, the narrowest rule Landlock has for names not made yet); reading is
 // not its concern. Truncating is Landlock's from its version 3: before it, an open for reading
@@ -111,12 +132,13 @@ bool writeOnlyIn(const std::string& folder)
         LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_REG;
     if (abi >= 3)
         beside.allowed_access |= LANDLOCK_ACCESS_FS_TRUNCATE;
-    beside.parent_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    bool handed = false;
+    beside.parent_fd = openWrittenFolder(folder, handed);
     const bool restricted =
         beside.parent_fd >= 0 &&
         ::syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beside, 0) == 0 &&
         ::syscall(SYS_landlock_restrict_self, rules, 0) == 0;
-    if (beside.parent_fd >= 0)
+    if (beside.parent_fd >= 0 && !handed)
         ::close(beside.parent_fd);
     ::close(rules);
     return restricted;

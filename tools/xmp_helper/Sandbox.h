@@ -5,7 +5,8 @@
 // (the superuser is not held by a zero process limit), open a socket or signal another process;
 // a read opens no file at all. A write may make, rename, remove, write and truncate files only in
 // the folder of the file it writes into and below it (the callers give it a folder of the write's
-// own, holding the file alone, for the toolkit's temporary files beside it), where the kernel has
+// own, holding the file alone, for the toolkit's temporary files beside it; a file named
+// /proc/self/fd/N/NAME is in the folder its caller handed it as descriptor N), where the kernel has
 // Landlock (truncating from its version 3), and change no file's mode or owner anywhere; what it
 // may read stays as the filter has it.
 

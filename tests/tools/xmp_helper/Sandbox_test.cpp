@@ -238,4 +238,44 @@ TEST(Sandbox, AWriteInAFolderOfItsOwnMakesNoFileInTheOutputsFolderOrBelowIt)
         EXPECT_EQ(std::filesystem::exists(m.path), m.allowed) << m.path;
 }
 
+// A write handed its folder as a descriptor (its file named /proc/self/fd/N/NAME) may change files in
+// that folder, whatever another user has since made of its name: renamed away and a link to their
+// folder put in its place, the name leads nowhere the write may change.
+TEST(Sandbox, AWriteHandedItsFolderChangesFilesInThatFolderWhereverItsNameLeads)
+{
+    if (!landlocked())
+        GTEST_SKIP() << "this kernel has no Landlock: the filter alone holds the write helper";
+    Folder output, theirs;
+    const std::string own = output.file(".out.saving-1-2.jpg._d_");
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    const int folder = ::open(own.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(::rename(own.c_str(), output.file("moved").c_str()), 0);
+    ASSERT_EQ(::symlink(theirs.path.c_str(), own.c_str()), 0);
+    const std::string handed = "/proc/self/fd/" + std::to_string(folder);
+    struct Make
+    {
+        std::string path;
+        bool allowed;
+    };
+    const Make makes[] = {
+        {handed + "/.out.saving-1-2.jpg._00_", true},
+        {own + "/new.txt", false},
+        {theirs.file("new.txt"), false},
+    };
+    const int status = inAChild([&] {
+        if (!oru::metadata::confine(handed + "/.out.saving-1-2.jpg"))
+            ::_exit(100);
+        for (std::size_t i = 0; i < std::size(makes); ++i) {
+            const int fd = ::open(makes[i].path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (makes[i].allowed ? fd < 0 : fd >= 0 || errno != EACCES)
+                ::_exit(int(i) + 1);
+        }
+    });
+    ::close(folder);
+    EXPECT_EQ(status, 0) << (status > 0 && status <= int(std::size(makes)) ? makes[status - 1].path : "");
+    EXPECT_TRUE(std::filesystem::exists(output.file("moved/.out.saving-1-2.jpg._00_")));
+    EXPECT_TRUE(std::filesystem::is_empty(theirs.path));
+}
+
 } // namespace sandbox_test
