@@ -1,9 +1,9 @@
 #include "imgio/ExifEssentials.h"
 
 #include "imgio/Metadata.h"
-#include "imgio/MetadataFormat.h"
-#include "imgio/NativeTexts.h"
-#include "imgio/TiffTags.h"
+#include "metadata/MetadataFormat.h"
+#include "metadata/NativeTexts.h"
+#include "metadata/TiffTags.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,7 +152,7 @@ void writeIfd(std::vector<unsigned char>& out, const std::vector<Entry>& entries
 ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std::uint32_t height)
 {
     ExifEssentials e;
-    for (const NativeText& t : textsXmpCannotCarry(metadata))
+    for (const metadata::NativeText& t : metadata::textsXmpCannotCarry(metadata.values()))
         if (t.exifTag != 0 && t.items.size() == 1)
             e.texts.push_back({t.exifTag, t.exifDirectory, t.name, t.items.front()});
     e.width = width;

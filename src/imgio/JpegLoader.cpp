@@ -20,6 +20,7 @@ extern "C" {
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
+#include "imgio/LoadBounds.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
@@ -29,12 +30,9 @@ namespace oru::imgio {
 namespace {
 
 constexpr std::size_t kReadBlock = 4096;
-// Frames declaring more pixels than this are refused before anything is allocated for them.
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
 // A frame may declare far more pixels than the file can encode; decoding the rest from fake end
-// markers would take very long. Up to this size a frame always loads; above it, one stored byte
-// may give at most kMaxExpansion decoded bytes (a flat image comes close to 1000).
-constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
+// markers would take very long. Above kAlwaysLoadable, one stored byte may give at most
+// kMaxExpansion decoded bytes (a flat image comes close to 1000).
 constexpr std::uint64_t kMaxExpansion = 4096;
 
 struct ErrorManager

@@ -25,8 +25,10 @@ extern "C" {
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
-#include "imgio/NativeTexts.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/ExifSegmentFit.h"
+#include "metadata/IptcCuts.h"
+#include "metadata/NativeTexts.h"
+#include "metadata/XmpHelper.h"
 
 namespace oru::imgio {
 
@@ -254,21 +256,21 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         // A JPEG reader takes one EXIF segment: the block the toolkit wrote over several goes into one.
-        std::vector<ExifCut> cutInExif;
+        std::vector<metadata::ExifCut> cutInExif;
         errno = 0;
-        if (!fitExifInOneSegment(target.twinPath(), cutInExif))
+        if (!metadata::fitExifInOneSegment(target.twinPath(), cutInExif))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         // The toolkit wrote the EXIF and IPTC texts from XMP: those XMP could not carry whole
         // go back as they were read.
         std::set<std::string> keptWhole;
         errno = 0;
-        if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
+        if (!metadata::restoreNativeTexts(target.twinPath(), metadata::textsXmpCannotCarry(copy.values()), keptWhole))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         // The toolkit cuts IPTC texts to its lengths for them without a word: named here.
-        std::vector<ExifCut> cutInIptc;
+        std::vector<metadata::ExifCut> cutInIptc;
         errno = 0;
-        if (!findCutInIptc(target.twinPath(), copy, cutInIptc))
+        if (!metadata::findCutInIptc(target.twinPath(), copy.values(), cutInIptc))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         noteCutInExifAndIptc(target.twinPath(), cutInExif, cutInIptc);
         target.relock();

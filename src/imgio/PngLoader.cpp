@@ -11,26 +11,24 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "binary_parse/ByteArrayCursor.h"
 #include "debug/Log.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
-#include "imgio/ByteArrayCursor.h"
+#include "imgio/LoadBounds.h"
 #include "imgio/LoaderMetadata.h"
-#include "imgio/MetaData.h"
 #include "imgio/Metadata.h"
 #include "imgio/ProfileOpener.h"
 #include "imgio/ScanlineConverter.h"
-#include "imgio/XmpFields.h"
+#include "metadata/MetaData.h"
+#include "metadata/XmpFields.h"
 
 namespace oru::imgio {
 
 namespace {
-// Headers declaring more pixels than this are refused before anything is allocated for them.
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
-// Up to this much filtered image data always loads; above it, one stored byte can give at most
-// Deflate's 1032 bytes, so a header declaring more than the file can encode is refused.
-constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
+// Above kAlwaysLoadable of filtered image data, one stored byte can give at most Deflate's 1032
+// bytes, so a header declaring more than the file can encode is refused.
 constexpr std::uint64_t kDeflateExpansion = 1032;
 // Bounds for ancillary chunks: the largest one kept or decompressed, and how many are kept.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(16) << 20;

@@ -21,7 +21,7 @@
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/XmpHelper.h"
 
 namespace oru::imgio {
 

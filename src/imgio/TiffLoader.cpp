@@ -24,6 +24,7 @@
 #include "imgio/DataKeeper.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageLoaderFactory.h"
+#include "imgio/LoadBounds.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
@@ -37,9 +38,6 @@ using imaging::ImageSource;
 using math::Vec2i;
 
 namespace {
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
-// Decoded sizes up to this always load, whatever the file holds.
-constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
 // The part of a tile that the image uses, decoded in one piece, up to this always loads: room for
 // the usual tile sizes over a small image.
 constexpr std::uint64_t kTileAlwaysLoadable = std::uint64_t(4) << 20;
