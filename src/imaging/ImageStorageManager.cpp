@@ -120,8 +120,15 @@ void ImageStorageManager::registerMemoryArea(int memory_area, std::uint64_t limi
     ORU_ASSERT(_memoryConsumption.find(memory_area) == _memoryConsumption.end());
     if (!noLimit || !noConsumption)
         return;
+    // Storages recorded before the area came (a worker still letting go of an earlier run's tiles
+    // while the areas are made) hold bytes of it: its total starts with them, so that every entry's
+    // later change is made to a total that holds it.
+    std::uint64_t held = 0;
+    for (const auto& e : _lru.table())
+        if (areaMaskOf(e.value) & (1u << (memory_area - 1)))
+            held += e.value.memoryConsumption;
     _memoryLimit[memory_area] = limit;
-    _memoryConsumption[memory_area] = 0;
+    _memoryConsumption[memory_area] = held;
     enforceLimits(lock);
 }
 
@@ -247,6 +254,12 @@ void ImageStorageManager::updateConsumption(const util::WeakPtr<ImageStorage>& s
     updateConsumptionUnlocked(lock, Key{storage, pf}, bytes);
 }
 
+std::uint32_t ImageStorageManager::areaMaskOf(const StorageEntry& entry) const
+{
+    auto it = _storageInfo.find(entry.typeName);
+    return it != _storageInfo.end() ? it->second : entry.areaMask;
+}
+
 void ImageStorageManager::updateConsumptionUnlocked(sync::ScopedLock& lock, const Key& key, std::uint64_t bytes)
 {
     StorageEntry* ret = _lru.find(key);
@@ -257,9 +270,8 @@ void ImageStorageManager::updateConsumptionUnlocked(sync::ScopedLock& lock, cons
     StorageEntry& si = *ret;
     if (si.memoryConsumption == bytes)
         return;
-    auto itsi = _storageInfo.find(si.typeName);
-    ORU_ASSERT(itsi != _storageInfo.end());
-    const std::uint32_t mask = itsi != _storageInfo.end() ? itsi->second : si.areaMask;
+    ORU_ASSERT(_storageInfo.find(si.typeName) != _storageInfo.end());
+    const std::uint32_t mask = areaMaskOf(si);
     bool exceeded = false;
     for (auto it = _memoryConsumption.begin(); it != _memoryConsumption.end(); ++it) {
         if (!(mask & (1u << (it->first - 1))))

@@ -91,6 +91,8 @@ private:
         PixelFormat pf = PfInvalid;
     };
 
+    // The areas the entry's bytes count in. Lock held.
+    std::uint32_t areaMaskOf(const StorageEntry& entry) const;
     void updateConsumptionUnlocked(sync::ScopedLock& lock, const Key& key, std::uint64_t bytes);
     void enforceLimits(sync::ScopedLock& lock);
     void walk(std::map<int, std::uint64_t>& toFree, const std::vector<StorageEntry>& snapshot);

@@ -55,25 +55,6 @@ constexpr std::chrono::milliseconds kFirstWorkerPatience{8000};
 // The pool whose worker or timer this thread is, if any.
 thread_local const ClientThreadPool* t_ownPool = nullptr;
 
-// A pool let go on one of its own threads (the last task holding it ends there) cannot join that
-// thread: another thread destroys it, and the letting-go thread goes back to its loop and stops.
-void destroyPool(ClientThreadPool* pool)
-{
-    if (t_ownPool == pool) {
-        try {
-            std::thread([pool] { delete pool; }).detach();
-        } catch (const std::system_error& e) {
-            // Kept for the rest of the process: its threads stop with it.
-            ORU_LOG(debug::LogWarning,
-                    "ClientThreadPool: the system refused the thread that ends a pool (%*): the "
-                    "pool is kept") %
-                e.what();
-        }
-    } else {
-        delete pool;
-    }
-}
-
 std::mutex s_instanceMutex;
 // Never destroyed at exit: a worker may still hold the pool then, and a pool destroyed on its own
 // worker would have to join that thread.
@@ -251,6 +232,39 @@ std::string ClientThreadPool::refusal() const
 {
     sync::ScopedLock lock(_mutex);
     return _refusal;
+}
+
+// A pool let go on one of its own threads (the last task holding it ends there) cannot join that
+// thread: another thread destroys it, once the tasks that run have left the pool's count, and the
+// letting-go thread goes back to its loop and stops.
+void ClientThreadPool::destroy(ClientThreadPool* pool)
+{
+    if (t_ownPool == pool) {
+        try {
+            std::thread([pool] {
+                pool->stopTakingTasksAndWaitForRunning();
+                delete pool;
+            }).detach();
+        } catch (const std::system_error& e) {
+            // Kept for the rest of the process: its threads stop with it.
+            ORU_LOG(debug::LogWarning,
+                    "ClientThreadPool: the system refused the thread that ends a pool (%*): the "
+                    "pool is kept") %
+                e.what();
+        }
+    } else {
+        delete pool;
+    }
+}
+
+// No task is taken from now on; those running end first (the joins would wait for them as well).
+void ClientThreadPool::stopTakingTasksAndWaitForRunning()
+{
+    sync::ScopedLock lock(_mutex);
+    _stopping = true;
+    while (_working > 0) {
+        _doneCondition.wait(lock);
+    }
 }
 
 ClientThreadPool::~ClientThreadPool()
@@ -848,7 +862,7 @@ util::SharedPtr<ClientThreadPool> ClientThreadPool::instance(int32_t workerCount
     std::lock_guard<std::mutex> lock(s_instanceMutex);
     if (!instanceRef()) {
         auto* pool = new ClientThreadPool(workerCount, threadPriority);
-        instanceRef() = util::SharedPtr<ClientThreadPool>(pool, util::Function0<void>([pool] { destroyPool(pool); }));
+        instanceRef() = util::SharedPtr<ClientThreadPool>(pool, util::Function0<void>([pool] { destroy(pool); }));
     }
     return instanceRef();
 }

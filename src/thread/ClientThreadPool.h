@@ -101,6 +101,10 @@ private:
         time::Timestamp due;
     };
 
+    // The process-wide pool's deleter: on a thread of the pool itself, the pool goes on another
+    // thread once no task of it runs.
+    static void destroy(ClientThreadPool* pool);
+    void stopTakingTasksAndWaitForRunning();
     void workerBody(bool oob, size_t slot);
     void timerBody();
     bool startWorker(bool oob, std::string* error);

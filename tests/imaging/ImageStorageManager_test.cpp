@@ -102,6 +102,41 @@ TEST_F(ImageStorageManagerTest, MisuseIsReportedAndChangesNothing)
     EXPECT_EQ(manager().entryCount(), 1u);
 }
 
+// Storages recorded before their memory area exists (a worker still letting go of one run's tiles
+// while the next makes the areas) count in the area once it comes: every area's total is what its
+// entries hold, through their changes and their release, and over the limit they are freed.
+TEST_F(ImageStorageManagerTest, StoragesRecordedBeforeTheirAreaCountInItOnceItComes)
+{
+    AssertRecorder asserts;
+    ImageTile::Ptr early = rgba8Tile();               // 256 bytes of area 1
+    ImageTile::Ptr earlyTexture = textureTile(false); // 256 bytes of area 2
+    manager().registerMemoryArea(1, 1 << 20);
+    manager().registerMemoryArea(2, 1 << 20);
+    EXPECT_EQ(manager().consumption(1), 256u);
+    EXPECT_EQ(manager().consumption(2), 256u);
+
+    ImageTile::Ptr later = rgba8Tile();
+    early->getDataRGB32F(); // + 768
+    EXPECT_EQ(manager().consumption(1), 256u + 768u + 256u);
+    early.reset();
+    earlyTexture.reset();
+    EXPECT_EQ(manager().consumption(1), 256u);
+    EXPECT_EQ(manager().consumption(2), 0u);
+    later.reset();
+    EXPECT_EQ(manager().consumption(1), 0u);
+    EXPECT_EQ(asserts.count(), 0u) << (asserts.count() ? asserts.texts.front() : std::string());
+}
+
+// An area that comes under a limit its earlier storages exceed frees their cached formats at once.
+TEST_F(ImageStorageManagerTest, AnAreaThatComesUnderItsStoragesFreesThemToItsLimit)
+{
+    ImageTile::Ptr a = rgba8Tile();
+    a->getDataRGB32F(); // RGBA8 + RGB32F: 256 + 768
+    manager().registerMemoryArea(1, 512);
+    EXPECT_EQ(a->getRawImageStorage()->getCachedPixelFormat(), PfInvalid);
+    EXPECT_EQ(manager().consumption(1), 256u);
+}
+
 TEST_F(ImageStorageManagerTest, OverLimitReleasesLeastRecentlyUsedCachedFormats)
 {
     manager().registerMemoryArea(1, 2200);

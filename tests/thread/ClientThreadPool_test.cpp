@@ -15,8 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +47,33 @@ bool eventually(Pred pred, int timeoutMs = 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+std::set<pid_t> threadsOfThisProcess()
+{
+    std::set<pid_t> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        threads.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+    }
+    return threads;
+}
+
+// A thread of this process that was not there before; 0 when none came within the bound.
+pid_t newThreadSince(const std::set<pid_t>& before)
+{
+    pid_t found = 0;
+    eventually(
+        [&] {
+            for (const pid_t t : threadsOfThisProcess()) {
+                if (!before.count(t)) {
+                    found = t;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000);
+    return found;
 }
 
 } // namespace
@@ -306,25 +336,53 @@ TEST(ClientThreadPool, DefaultPool)
 }
 
 // The process pool can be let go last by one of its own tasks (a request that outlives the
-// editor run): it must go down without its worker joining itself.
+// editor run): it must go down without its worker joining itself, and only once that task has left
+// its count. The task lets the destroying thread go as far as it goes (until it waits) before it
+// ends; the pool's checks hold all the way, in this test and not in a later one.
 TEST(ClientThreadPool, ThePoolLetGoLastByItsOwnTaskGoesDown)
 {
+    struct Shared
+    {
+        Gate mayGo;
+        std::set<pid_t> threadsBefore;
+        std::atomic<bool> destroyerWaited{false};
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool gone = false;
+    };
+    // The slot goes with the pool's signals, the last of the pool to go.
+    struct Sentinel
+    {
+        explicit Sentinel(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
+        std::shared_ptr<Shared> shared;
+        ~Sentinel()
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->gone = true;
+            shared->changed.notify_all();
+        }
+    };
+    oru::test::TestLogWriter log;
+    auto shared = std::make_shared<Shared>();
     releaseDefaultThreadPool();
     oru::util::SharedPtr<ClientThreadPool> pool = ClientThreadPool::instance(2, 0);
-    oru::util::WeakPtr<ClientThreadPool> watch(pool);
+    pool->onIdle.connect([sentinel = std::make_shared<Sentinel>(shared)] {});
+    shared->threadsBefore = threadsOfThisProcess();
     auto held = std::make_shared<oru::util::SharedPtr<ClientThreadPool>>(pool);
-    // Shared with the task: seeing the pool gone orders nothing, so the gate goes with whichever
-    // of the two lets it go last.
-    auto gate = std::make_shared<Gate>();
-    TaskPtr task = pool->submit([held, gate]() {
-        gate->pass();
+    TaskPtr task = pool->submit([held, shared]() {
+        shared->mayGo.pass();
         held->reset();
+        const pid_t destroyer = newThreadSince(shared->threadsBefore);
+        shared->destroyerWaited = destroyer != 0 && oru::test::sleepsInAFutexWait(destroyer);
     });
     ClientThreadPool::releaseInstance();
     pool.reset();
     task.reset();
-    gate->open();
-    EXPECT_TRUE(eventually([&] { return !watch.lock(); }));
+    shared->mayGo.open();
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::minutes(1), [&] { return shared->gone; }));
+    EXPECT_TRUE(shared->destroyerWaited);
+    EXPECT_EQ(log.countContaining("assertion failed"), 0u);
 }
 
 // A session's end waits for the pool to be quiet before the services go: quiet means that what the

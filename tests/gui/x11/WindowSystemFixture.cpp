@@ -12,11 +12,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -240,11 +242,31 @@ SmallWorkArea::~SmallWorkArea()
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Waits until `w`, whose property changes the connection hears, gets `property`, or until `until`;
+// answers whether it came. Woken by the server's events, not by a clock.
+bool propertyArrives(::Display* d, ::Window w, Atom property, Clock::time_point until)
+{
+    for (;;) {
+        XEvent ev{};
+        while (XCheckTypedWindowEvent(d, w, PropertyNotify, &ev))
+            if (ev.xproperty.atom == property && ev.xproperty.state == PropertyNewValue)
+                return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        ::poll(&p, 1, int(left));
+    }
+}
+
 // Whether the window manager answers a frame-extents request before the deadline: it does so in
 // order, once it handles the events that reached the server before.
-bool answersInOrder(::Display* d, std::chrono::steady_clock::time_point deadline)
+bool answersInOrder(::Display* d, Clock::time_point deadline)
 {
     const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(d, probe, PropertyChangeMask);
     const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -252,24 +274,15 @@ bool answersInOrder(::Display* d, std::chrono::steady_clock::time_point deadline
     ev.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
     ev.xclient.format = 32;
     bool answered = false;
-    auto asked = std::chrono::steady_clock::time_point();
-    while (!answered && std::chrono::steady_clock::now() < deadline) {
-        // Asked again now and then: a request sent while the manager had announced itself but did
-        // not yet redirect the root's requests reached nobody, and the manager would never answer.
-        if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(1)) {
-            XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                       &ev);
-            XSync(d, False);
-            asked = std::chrono::steady_clock::now();
-        }
-        int count = 0;
-        Atom* properties = XListProperties(d, probe, &count);
-        for (int i = 0; i < count; ++i)
-            answered |= properties[i] == extents;
-        if (properties)
-            XFree(properties);
-        if (!answered)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Asked again after a pause that grows: a request sent while the manager had announced itself
+    // but did not yet redirect the root's requests reached nobody, and the manager would never
+    // answer it; one that reached a busy manager is answered within the pause.
+    auto pause = std::chrono::milliseconds(20);
+    while (!answered && Clock::now() < deadline) {
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        XFlush(d);
+        answered = propertyArrives(d, probe, extents, std::min(deadline, Clock::now() + pause));
+        pause = std::min(pause * 2, std::chrono::milliseconds(1000));
     }
     XDestroyWindow(d, probe);
     XSync(d, False);
@@ -299,23 +312,14 @@ std::string managerName(::Display* d, ::Window check)
 
 // Whether the window manager frames a window that is shown, before the deadline: a manager that
 // says its frame only for shown windows (fluxbox) serves once it does.
-bool framesShownWindows(::Display* d, std::chrono::steady_clock::time_point deadline)
+bool framesShownWindows(::Display* d, Clock::time_point deadline)
 {
     const ::Window probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(d, probe, PropertyChangeMask);
     const Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
     XMapWindow(d, probe);
     XSync(d, False);
-    bool framed = false;
-    while (!framed && std::chrono::steady_clock::now() < deadline) {
-        int count = 0;
-        Atom* properties = XListProperties(d, probe, &count);
-        for (int i = 0; i < count; ++i)
-            framed |= properties[i] == extents;
-        if (properties)
-            XFree(properties);
-        if (!framed)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool framed = propertyArrives(d, probe, extents, deadline);
     XDestroyWindow(d, probe);
     XSync(d, False);
     return framed;
@@ -329,7 +333,7 @@ void syncWithWindowManager()
     if (!d)
         return;
     if (const ::Window check = checkWindow(d)) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
         // fluxbox answers no frame request for a window not shown.
         if (managerName(d, check) == "Fluxbox")
             framesShownWindows(d, deadline);
@@ -393,7 +397,11 @@ WindowManagerRun::WindowManagerRun(const std::string& program)
     // A busy machine may take long to start it. It puts its check window up first thing, then reads
     // its configuration and theme (fonts) and only then manages windows: it serves once it answers
     // a request, and a test's first window would otherwise wait out the rest of its start-up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    // The root's property changes wake the wait for the check window; a manager that ends at once
+    // is seen within a tenth of a second.
+    XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+    const Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
     while (!checkWindow(d)) {
         int status = 0;
         if (::waitpid(_pid, &status, WNOHANG) == _pid) {
@@ -401,12 +409,14 @@ WindowManagerRun::WindowManagerRun(const std::string& program)
             _error = program + " ended at once";
             break;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (Clock::now() > deadline) {
             _error = program + " did not take over the screen";
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        propertyArrives(d, DefaultRootWindow(d), checkAtom,
+                        std::min(deadline, Clock::now() + std::chrono::milliseconds(100)));
     }
+    XSelectInput(d, DefaultRootWindow(d), NoEventMask);
     if (_error.empty() && !(fluxbox ? framesShownWindows(d, deadline) : answersInOrder(d, deadline)))
         _error = program + " did not begin to serve";
     XCloseDisplay(d);

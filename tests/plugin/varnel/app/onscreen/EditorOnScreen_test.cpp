@@ -34,11 +34,13 @@
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
 #include "plugin/common/historybrowser/HistoryBrowser.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/SidePanel.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
+#include "thread/JobDispatcher.h"
 #include "undo/CommandManager.h"
 
 #include <X11/Xlib.h>
@@ -48,6 +50,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
@@ -109,6 +112,16 @@ void collect(gui::Widget* w, std::vector<T*>& out)
         collect(c, out);
 }
 
+// Shown: the widget and every widget around it visible and not folded to nothing (a closed
+// section's panel).
+bool onShow(gui::Widget* w)
+{
+    for (; w; w = w->parent())
+        if (!w->visible() || w->height() <= 0 || w->width() <= 0)
+            return false;
+    return true;
+}
+
 class EditorOnScreen : public ::testing::Test
 {
 protected:
@@ -149,7 +162,7 @@ protected:
         _application->autoSignal().emit();
         ASSERT_TRUE(pumpUntil([this] { return controller().imageAvailable.value(); })) << "the photograph did not open";
         // The preview's tiles arrive over a few passes.
-        pumpFor(2.0);
+        ASSERT_TRUE(pumpUntil([this] { return previewAtRest(); })) << "the preview did not come to rest";
     }
 
     // Notes the side panel's state at the first frame with the image.
@@ -203,9 +216,27 @@ protected:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            gui::testkit::pumpEvents(*_app, 0.05);
+            gui::testkit::pumpEvents(*_app, 0.005);
         }
         return true;
+    }
+    // Returns once the GUI has handled every event the server sent it so far, the test's input
+    // among them: the server answers the sync after it has sent them.
+    void handleInput()
+    {
+        Display* d = pw::display();
+        XSync(d, False);
+        do
+            _app->processMessages(0);
+        while (XPending(d) > 0);
+    }
+    // The preview computes nothing: every tile it asked for has arrived, and no GL job waits.
+    bool previewAtRest()
+    {
+        handleInput();
+        const auto handler = controller().imageHandler.value();
+        const auto screen = handler ? handler->getScreenScaledImage() : nullptr;
+        return screen && !screen->isBusy() && !thread::defaultJobDispatcher()->hasActiveJobs();
     }
 
     // Moves to a point of the viewport and presses and releases the left button there, as a person would.
@@ -217,12 +248,10 @@ protected:
         XTranslateCoordinates(d, _window->viewportWin32()->childWindow(), DefaultRootWindow(d), int(p.x), int(p.y), &x,
                               &y, &child);
         XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-        XSync(d, False);
-        pumpFor(0.2);
+        handleInput();
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XSync(d, False);
-        pumpFor(0.3);
+        handleInput();
     }
     void clickOn(gui::Widget& w) { clickAt(w.mapToGlobal(gui::GuiVec2(w.width() / 2, w.height() / 2))); }
 
@@ -291,20 +320,20 @@ TEST_F(EditorOnScreen, TheLeftPanelOffersTheBuiltInPresetsTheHistoryAndTheHelpPa
     ASSERT_TRUE(history);
     EXPECT_EQ(registry.getWidget(FastString("CommonInstantHelpPanel")), left->helpPanel());
 
-    pumpFor(1.0);
+    ASSERT_TRUE(pumpUntil([this] { return previewAtRest(); }));
     gui::testkit::saveScreenshot(capture(), "varnel_editor_presets");
 
     // A built-in preset applied is one step of the history, which the history section lists.
     const int rowsBefore = history->rowCount();
     presets->applyPreset(presets->findTag(FastString("Vintage"))->presets().front(), false);
-    pumpFor(0.5);
+    handleInput();
     // The preset's values go into the one module the editor shows and the preview renders.
     EXPECT_EQ(controller().filterModules.value().size(), 1u);
     clickOn(*left->headerButton(plugin_common::LeftPanel::HistorySection));
     ASSERT_TRUE(pumpUntil([&] { return left->currentSection() == plugin_common::LeftPanel::HistorySection; }));
     EXPECT_GT(history->rowCount(), rowsBefore);
     // The toned preview computes on the pool and arrives tile by tile.
-    pumpFor(6.0);
+    ASSERT_TRUE(pumpUntil([this] { return previewAtRest(); }, 300));
     const gui::testkit::Capture picture = capture();
     gui::testkit::saveScreenshot(picture, "varnel_editor_history");
     // A part the sheet lacks is painted pure red.
@@ -379,14 +408,15 @@ TEST_F(EditorOnScreen, TheSettingsGpuSwitchTakesEffectOnOkWithoutFreezing)
         SCOPED_TRACE(round);
         const bool rendering = round >= 2;
         const bool before = filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn();
-        std::atomic<bool> closed{false};
+        std::mutex closing;
+        std::condition_variable closedChanged;
+        bool closed = false;
         std::atomic<bool> checkboxEnabled{true};
         std::thread person([&] {
             Display* input = XOpenDisplay(nullptr);
-            auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(700)); };
-            // The dialog's widgets, found on the GUI thread: the second section's header, the GPU
-            // box, the OK button.
-            auto centreOf = [&](int which, int& x, int& y) {
+            // The dialog's widgets, found on the GUI thread: 0 the second section's header, 1 the
+            // GPU box, 2 the OK button. `ticked` answers the box's state.
+            auto centreOf = [&](int which, int& x, int& y, bool* ticked = nullptr) {
                 bool found = false;
                 gui::callOnMainThreadAndWait([&] {
                     for (gui::Window* w : gui::application()->registeredWindows()) {
@@ -407,9 +437,11 @@ TEST_F(EditorOnScreen, TheSettingsGpuSwitchTakesEffectOnOkWithoutFreezing)
                             std::vector<gui::Checkbox*> boxes;
                             collect(root, boxes);
                             for (gui::Checkbox* box : boxes)
-                                if (box->caption() == FastString("Use GPU for image processing")) {
+                                if (box->caption() == FastString("Use GPU for image processing") && onShow(box)) {
                                     target = box;
                                     checkboxEnabled = box->isEnabled();
+                                    if (ticked)
+                                        *ticked = box->isChecked();
                                 }
                         } else {
                             target = frames.front()->okButton();
@@ -425,21 +457,42 @@ TEST_F(EditorOnScreen, TheSettingsGpuSwitchTakesEffectOnOkWithoutFreezing)
                 });
                 return found;
             };
+            // Until the widget is on the screen, looked for on the GUI thread at each of its turns.
+            auto await = [&](int which) {
+                int x = 0, y = 0;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!centreOf(which, x, y)) {
+                    if (std::chrono::steady_clock::now() > deadline)
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return true;
+            };
             auto click = [&](int which) {
                 int x = 0, y = 0;
-                if (!input || !centreOf(which, x, y))
+                if (!input || !await(which) || !centreOf(which, x, y))
                     return false;
                 XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
-                XSync(input, False);
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 XTestFakeButtonEvent(input, 1, True, CurrentTime);
                 XTestFakeButtonEvent(input, 1, False, CurrentTime);
                 XSync(input, False);
-                settle();
                 return true;
             };
-            settle();
-            const bool clicked = click(0) && click(1) && checkboxEnabled;
+            // The box changes once the GUI has handled the click.
+            auto tick = [&] {
+                int x = 0, y = 0;
+                bool was = false, now = false;
+                if (!await(1) || !centreOf(1, x, y, &was) || !checkboxEnabled || !click(1))
+                    return false;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (centreOf(1, x, y, &now) && now == was) {
+                    if (std::chrono::steady_clock::now() > deadline)
+                        return false;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return now != was;
+            };
+            const bool clicked = click(0) && tick();
             if (clicked && rendering)
                 gui::callOnMainThreadAndWait([&] { brightness->typedValue().set(round == 2 ? 40.0f : -20.0f); });
             if (clicked)
@@ -452,9 +505,8 @@ TEST_F(EditorOnScreen, TheSettingsGpuSwitchTakesEffectOnOkWithoutFreezing)
                             w->OnClose.emit();
                 });
             // A frozen GUI thread serves no call: end the program with a word instead of hanging.
-            for (int wait = 0; wait < 600 && !closed; ++wait)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!closed) {
+            std::unique_lock<std::mutex> lock(closing);
+            if (!closedChanged.wait_for(lock, std::chrono::seconds(60), [&] { return closed; })) {
                 std::fprintf(stderr, "the editor froze after OK in the settings\n");
                 std::_Exit(1);
             }
@@ -462,15 +514,18 @@ TEST_F(EditorOnScreen, TheSettingsGpuSwitchTakesEffectOnOkWithoutFreezing)
                 XCloseDisplay(input);
         });
         controller().showOptionsDialog();
-        closed = true;
+        {
+            std::lock_guard<std::mutex> lock(closing);
+            closed = true;
+        }
+        closedChanged.notify_all();
         person.join();
         if (!checkboxEnabled)
             GTEST_SKIP() << "the settings offer no GPU switch here";
         EXPECT_NE(filtering::GPUAutoSwitchFilter::isGlobalGPUFilteringOn(), before) << "the filters switch on OK";
         EXPECT_EQ(_configuration->getBool(FastString("GPU settings"), FastString("gpu"), before), !before);
         // The editor goes on: the preview follows a change.
-        EXPECT_TRUE(pumpUntil([this] { return controller().imageAvailable.value(); }));
-        pumpFor(1.0);
+        EXPECT_TRUE(pumpUntil([this] { return controller().imageAvailable.value() && previewAtRest(); }));
     }
     filtering::GPUAutoSwitchFilter::setGlobalGPUFiltering(false);
 }

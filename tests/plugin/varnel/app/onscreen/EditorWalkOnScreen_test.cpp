@@ -21,8 +21,11 @@
 #include "gui/x11/MenuBarX11.h"
 #include "gui/x11/WindowSystemFixture.h"
 #include "gui/x11/WindowWin32.h"
+#include "plugin/common/imagehandling/BaseImageHandler.h"
+#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
+#include "thread/JobDispatcher.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/core/GlobalConfiguration.h"
@@ -92,6 +95,16 @@ template <class T> void collect(gui::Widget* w, std::vector<T*>& out)
         collect(c, out);
 }
 
+bool anyAnimating(gui::Widget* w)
+{
+    if (w->isAnimating())
+        return true;
+    for (gui::Widget* c : w->children())
+        if (anyAnimating(c))
+            return true;
+    return false;
+}
+
 bool shownOnScreen(gui::Widget* w)
 {
     for (; w; w = w->parent())
@@ -141,7 +154,8 @@ protected:
         _application->setImageFiles({FastString(photograph())});
         _application->autoSignal().emit();
         ASSERT_TRUE(pumpUntil([this] { return controller().imageAvailable.value(); })) << "the photograph did not open";
-        pumpFor(2.0);
+        // The preview's tiles arrive over a few passes.
+        ASSERT_TRUE(pumpUntil([this] { return previewAtRest(); })) << "the preview did not come to rest";
     }
 
     // The photograph the editor opens; an OK would write it.
@@ -181,10 +195,30 @@ protected:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            gui::testkit::pumpEvents(*_app, 0.05);
+            gui::testkit::pumpEvents(*_app, 0.005);
         }
         return true;
     }
+    // Returns once the GUI has handled every event the server sent it so far, the test's input
+    // among them: the server answers the sync after it has sent them.
+    void handleInput()
+    {
+        Display* d = pw::display();
+        XSync(d, False);
+        do
+            _app->processMessages(0);
+        while (XPending(d) > 0);
+    }
+    // The preview computes nothing: every tile it asked for has arrived, and no GL job waits.
+    bool previewAtRest()
+    {
+        handleInput();
+        const auto handler = controller().imageHandler.value();
+        const auto screen = handler ? handler->getScreenScaledImage() : nullptr;
+        return screen && !screen->isBusy() && !thread::defaultJobDispatcher()->hasActiveJobs();
+    }
+    // Nothing on the screen moves: no panel opens or closes, no list scrolls, and the preview rests.
+    bool screenAtRest() { return previewAtRest() && !anyAnimating(_window->viewport()->rootWidget()); }
 
     // The root window's point of a point of the viewport.
     math::Vec2i onRoot(gui::GuiVec2 p)
@@ -217,9 +251,12 @@ protected:
         const gui::GuiVec2 size = _window->viewport()->rootWidget()->size();
         return gui::testkit::captureWindow(_window->viewportWin32()->childWindow(), int(size.x), int(size.y));
     }
+    // Only when pictures are asked for (ORU_SCREENSHOT_DIR): the window once the preview is at rest.
     void shoot(const std::string& name)
     {
-        pumpFor(0.5);
+        if (!std::getenv("ORU_SCREENSHOT_DIR"))
+            return;
+        pumpUntil([this] { return previewAtRest(); });
         gui::testkit::saveScreenshot(capture(), "walk_" + name);
     }
 
@@ -259,24 +296,24 @@ TEST_F(EditorWalk, ASliderDraggedAtAnySpeedLandsWhereItIsLetGo)
     Display* d = pw::display();
     for (const Case& c : cases) {
         brightness->typedValue().set(0.0f);
-        pumpFor(0.3);
+        ASSERT_TRUE(pumpUntil([&] { return slider.value() == 0.0 && screenAtRest(); }));
         const gui::GuiVec2 from = thumbCentre();
         const gui::GuiVec2 to = from + gui::GuiVec2(c.distance, 0);
         moveTo(from);
-        pumpFor(0.2);
+        handleInput();
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XSync(d, False);
-        pumpFor(0.2);
+        handleInput();
         const int steps = c.style == 2 ? 1 : 10;
         for (int i = 1; i <= steps; ++i) {
             moveTo(from + gui::GuiVec2(c.distance * i / steps, 0));
             if (c.style == 0)
-                pumpFor(0.05);
+                handleInput();
         }
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XSync(d, False);
-        pumpFor(0.5);
+        handleInput();
         // The thumb's centre sits under the release point, to the rounding of the value.
+        pumpUntil([&] { return std::abs(thumbCentre().x - to.x) <= 1.5 && brightness->typedValue().value() != 0.0f; },
+                  10);
         EXPECT_NEAR(thumbCentre().x, to.x, 1.5) << "distance " << c.distance << ", style " << c.style;
         EXPECT_NE(brightness->typedValue().value(), 0.0f) << "distance " << c.distance << ", style " << c.style;
     }
@@ -306,16 +343,16 @@ TEST_F(EditorWalk, MaximiseAndRestoreLayOutTheEditorForEachSize)
     for (int round = 0; round < 2; ++round) {
         pressKey(XK_f);
         ASSERT_TRUE(pumpUntil([&] { return _window->clientSize().x > before.x; }, 20)) << "round " << round;
-        pumpFor(0.5);
-        EXPECT_TRUE(laidOutForTheWindow()) << "maximised, round " << round;
+        ASSERT_TRUE(pumpUntil([this] { return screenAtRest(); }));
+        EXPECT_TRUE(pumpUntil(laidOutForTheWindow, 20)) << "maximised, round " << round;
         if (round == 0)
             shoot("window_maximised");
         pressKey(XK_f);
         ASSERT_TRUE(pumpUntil([&] { return _window->clientSize() == before; }, 20))
             << "round " << round << ": " << _window->clientSize().x << "x" << _window->clientSize().y << ", state "
             << _window->windowState() << ", root " << root.width() << "x" << root.height() << ", keys " << keys;
-        pumpFor(0.5);
-        EXPECT_TRUE(laidOutForTheWindow()) << "restored, round " << round;
+        ASSERT_TRUE(pumpUntil([this] { return screenAtRest(); }));
+        EXPECT_TRUE(pumpUntil(laidOutForTheWindow, 20)) << "restored, round " << round;
     }
     shoot("window_restored");
     const gui::testkit::Capture picture = capture();
@@ -381,7 +418,7 @@ TEST_F(EditorWalk, InstantHelpSpeaksForEveryControlOfTheSidePanel)
     }
     ASSERT_TRUE(close);
     moveTo(centreOf(*close));
-    pumpFor(0.2);
+    handleInput();
     XTestFakeButtonEvent(pw::display(), 1, True, CurrentTime);
     XTestFakeButtonEvent(pw::display(), 1, False, CurrentTime);
     XSync(pw::display(), False);
@@ -390,7 +427,7 @@ TEST_F(EditorWalk, InstantHelpSpeaksForEveryControlOfTheSidePanel)
     ASSERT_TRUE(closed)
         << "close box at " << centreOf(*close).x << "," << centreOf(*close).y << " size " << close->width() << "x"
         << close->height();
-    pumpFor(1.5);
+    ASSERT_TRUE(pumpUntil([this] { return screenAtRest(); }));
     EXPECT_LT(help->height(), 1.0);
     shoot("instant_help_closed");
 }
@@ -408,31 +445,31 @@ TEST_F(EditorWalk, TheHistoryScrollsAndKeepsTheNewestStepInView)
         filtermodule::Parameter<float>* p = floatParameter(names[i % 3]);
         ASSERT_TRUE(p);
         p->typedValue().set(float(i % 40) - 20.0f + 0.5f);
-        pumpFor(0.02);
+        handleInput();
     }
     ASSERT_GE(commands.count(), 40u);
     moveTo(gui::GuiVec2(5, 5));
     moveTo(centreOf(*left->headerButton(plugin_common::LeftPanel::HistorySection)));
-    pumpFor(0.2);
+    handleInput();
     XTestFakeButtonEvent(pw::display(), 1, True, CurrentTime);
     XTestFakeButtonEvent(pw::display(), 1, False, CurrentTime);
     XSync(pw::display(), False);
     ASSERT_TRUE(pumpUntil([&] { return left->currentSection() == plugin_common::LeftPanel::HistorySection; }));
-    pumpFor(1.5);
-    shoot("history_long");
 
-    // The history ends inside the window, and its newest row is on show.
+    // The history ends inside the window, and its newest row is on show once the section is open.
     const double windowHeight = _window->viewport()->rootWidget()->height();
-    const gui::GuiVec2 historyEnd = history->mapToGlobal(history->size());
-    EXPECT_LE(historyEnd.y, windowHeight + 0.5);
+    const auto historyEnd = [&] { return history->mapToGlobal(history->size()); };
     const auto& rows = history->stateRows();
     ASSERT_FALSE(rows.empty());
     const auto rowVisible = [&](gui::Widget& row) {
         const double top = row.mapToGlobal(gui::GuiVec2(0, 0)).y;
         const double bottom = row.mapToGlobal(gui::GuiVec2(0, row.height())).y;
         const double listTop = history->mapToGlobal(gui::GuiVec2(0, 0)).y;
-        return top >= listTop - 0.5 && bottom <= historyEnd.y + 0.5;
+        return top >= listTop - 0.5 && bottom <= historyEnd().y + 0.5;
     };
+    ASSERT_TRUE(pumpUntil([this] { return screenAtRest(); }));
+    shoot("history_long");
+    EXPECT_LE(historyEnd().y, windowHeight + 0.5);
     EXPECT_TRUE(rowVisible(*rows.back()));
     EXPECT_FALSE(rowVisible(*rows.front()));
     std::vector<gui::ScrollBar*> bars;
@@ -444,20 +481,20 @@ TEST_F(EditorWalk, TheHistoryScrollsAndKeepsTheNewestStepInView)
 
     // The wheel over the list scrolls it back to the first steps.
     moveTo(centreOf(*history));
-    pumpFor(0.2);
+    handleInput();
     for (int i = 0; i < 40; ++i) {
         XTestFakeButtonEvent(pw::display(), 4, True, CurrentTime);
         XTestFakeButtonEvent(pw::display(), 4, False, CurrentTime);
     }
-    XSync(pw::display(), False);
-    pumpFor(1.5);
+    handleInput();
+    ASSERT_TRUE(pumpUntil([this] { return screenAtRest(); }));
     EXPECT_TRUE(rowVisible(*rows.front()));
     EXPECT_FALSE(rowVisible(*rows.back()));
     shoot("history_scrolled_up");
 
     // A new step brings the newest row back into view.
     floatParameter("globalBrightness")->typedValue().set(33.0f);
-    pumpFor(1.0);
+    ASSERT_TRUE(pumpUntil([this] { return screenAtRest(); }));
     EXPECT_TRUE(rowVisible(*history->stateRows().back()));
 }
 
@@ -478,7 +515,7 @@ TEST_F(EditorWalk, TheCloseBoxAsksBeforeDroppingEdits)
     const ::Window main = ::Window(_window->handle());
     // An edit, then the close box: a question comes; closing the question keeps the session.
     floatParameter("globalBrightness")->typedValue().set(25.0f);
-    pumpFor(0.3);
+    handleInput();
     ASSERT_GT(controller().commandManager.value()->doneCount(), 0u);
     // Answers the question as a person would, with its own close box, once it is on screen.
     struct Answerer
@@ -513,7 +550,9 @@ TEST_F(EditorWalk, TheCloseBoxAsksBeforeDroppingEdits)
     closeBox(main);
     gui::callOnMainThread(util::Function0<void>(answer));
     ASSERT_TRUE(pumpUntil([&] { return state->questions > 0 || !_walk->quitCodes.empty(); }, 30));
-    pumpFor(1.0);
+    // The question was modal: the close box's answer is in once the loop is back here, and a
+    // second question would have come before.
+    handleInput();
     state->deadline = std::chrono::steady_clock::now();
     const int questions = state->questions;
     EXPECT_EQ(questions, 1);
@@ -523,7 +562,7 @@ TEST_F(EditorWalk, TheCloseBoxAsksBeforeDroppingEdits)
     // With every edit undone the close box closes at once.
     while (controller().commandManager.value()->doneCount() > 0)
         controller().commandManager.value()->undo();
-    pumpFor(0.3);
+    handleInput();
     closeBox(main);
     ASSERT_TRUE(pumpUntil([&] { return !_walk->quitCodes.empty(); }, 10));
     EXPECT_EQ(state->questions, 1);
@@ -624,7 +663,7 @@ TEST_F(EditorWalkUnderAManager, EscapeInTheOpenZoomListClosesOnlyTheList)
         SCOPED_TRACE(edited ? "after an edit" : "unchanged");
         if (edited) {
             floatParameter("globalBrightness")->typedValue().set(25.0f);
-            pumpFor(0.5);
+            ASSERT_TRUE(pumpUntil([this] { return previewAtRest(); }));
             ASSERT_GT(controller().commandManager.value()->doneCount(), 0u);
         }
         // The pointer rests on the list's button, then the screen as it is.
@@ -667,7 +706,7 @@ TEST_F(EditorWalkUnderAManager, EscapeInTheOpenZoomListClosesOnlyTheList)
         shoot(std::string("zoom_list_after_escape_") + (edited ? "edited" : "unchanged"));
     }
     *watching = false;
-    pumpFor(0.3);
+    handleInput();
 }
 
 // The open zoom list owns Return and the arrows: Down and Up move its highlight, Return (or the
@@ -691,7 +730,7 @@ TEST_F(EditorWalkUnderAManager, ReturnAndDownInTheOpenZoomListStayInTheList)
     };
     // An edit, so that an OK would have something to write.
     floatParameter("globalBrightness")->typedValue().set(25.0f);
-    pumpFor(0.5);
+    handleInput();
     const std::map<std::string, std::string> before = photographFolder();
     int picks = 0;
     util::ScopedConnection pickWatch(zoom->userSelected.connect([&](const int&) { ++picks; }));
@@ -702,13 +741,13 @@ TEST_F(EditorWalkUnderAManager, ReturnAndDownInTheOpenZoomListStayInTheList)
         ASSERT_GE(from, 0);
         ASSERT_LT(from + c.step, int(zoom->entries().size()));
         moveTo(centreOf(*zoom));
-        pumpFor(0.5);
+        handleInput();
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         XSync(d, False);
         ASSERT_TRUE(pumpUntil([&] { return zoom->genericMenu() && zoom->genericMenu()->visible(); }, 20))
             << "the click did not open the list";
-        pumpFor(0.3);
+        handleInput();
         picks = 0;
         for (KeySym k : c.keys) {
             pressKey(k);
@@ -717,7 +756,9 @@ TEST_F(EditorWalkUnderAManager, ReturnAndDownInTheOpenZoomListStayInTheList)
         }
         ASSERT_TRUE(pumpUntil([&] { return picks > 0 || !_walk->quitCodes.empty(); }, 20))
             << "nothing was picked";
-        pumpFor(0.5);
+        // Every key the test sent is handled before the list is looked at: a later one could
+        // have picked again.
+        handleInput();
         EXPECT_FALSE(zoom->genericMenu()->visible()) << "the list is still open";
         EXPECT_EQ(picks, 1);
         EXPECT_EQ(zoom->currentIndex(), from + c.step);
