@@ -3,9 +3,9 @@
 // XMP packets nested deep or holding long arrays, of the pass over a packet's photographer's fields; and the
 // caller's memory for the XMP helper's answers.
 
-#include "imgio/ByteArrayCursor.h"
-#include "imgio/MetaDataParser.h"
-#include "imgio/XmpHelper.h"
+#include "binary_parse/ByteArrayCursor.h"
+#include "metadata/MetaDataParser.h"
+#include "metadata/XmpHelper.h"
 
 #include "MetadataFixtures.h"
 

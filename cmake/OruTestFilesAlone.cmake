@@ -11,7 +11,9 @@ set(ORU_TEST_FILES_ALONE
   gui/x11/ApplicationWin32_test.cpp
   gui/x11/ClipboardWin_test.cpp
   gui/x11/Choosers_test.cpp
+  gui/x11/ColorChooserX11_test.cpp
   gui/x11/DropTargetWin32_test.cpp
+  gui/x11/FileChooserModel_test.cpp
   gui/x11/FileOpenDialogWinVista_test.cpp
   gui/x11/GenericViewportWin32_test.cpp
   gui/x11/InputMethod_test.cpp

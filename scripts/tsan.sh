@@ -27,7 +27,7 @@ jobs=${ORU_JOBS:-2}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(oru_test_sync oru_test_thread oru_test_memorymanager oru_test_imaging
-    oru_test_filtering oru_test_imgio oru_test_filters)
+    oru_test_filtering oru_test_imgio oru_test_metadata oru_test_filters)
 fi
 
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}

@@ -1,9 +1,11 @@
 #include "imgio/ExifEssentials.h"
 
 #include "imgio/Metadata.h"
-#include "imgio/MetadataFormat.h"
-#include "imgio/NativeTexts.h"
-#include "imgio/TiffTags.h"
+#include "metadata/ExifStructures.h"
+#include "metadata/MetadataFormat.h"
+#include "metadata/NativeTexts.h"
+#include "metadata/PropertyValue.h"
+#include "metadata/TiffTags.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,6 +58,86 @@ bool resolutionOf(const std::string& text, std::uint32_t out[2])
     out[0] = std::uint32_t(r.numerator);
     out[1] = r.denominator > 0 ? std::uint32_t(r.denominator) : 1u;
     return true;
+}
+
+// The tags of the Exif directory that the toolkit leaves out of EXIF, and where their XMP values are.
+struct NativeTag
+{
+    std::uint16_t tag;
+    std::uint16_t type;
+    const char* name;
+    // The values a SHORT or RATIONAL tag holds.
+    std::size_t fewest = 1;
+    std::size_t most = 1;
+};
+const NativeTag kNativeTags[] = {
+    {34856, metadata::kTypeUndefined, "exif:OECF"},
+    {37396, metadata::kTypeShort, "exif:SubjectArea", 2, 4},
+    {37888, metadata::kTypeSignedRational, "exifEX:Temperature"},
+    {37889, metadata::kTypeRational, "exifEX:Humidity"},
+    {37890, metadata::kTypeRational, "exifEX:Pressure"},
+    {37891, metadata::kTypeSignedRational, "exifEX:WaterDepth"},
+    {37892, metadata::kTypeRational, "exifEX:Acceleration"},
+    {37893, metadata::kTypeSignedRational, "exifEX:CameraElevationAngle"},
+    {41484, metadata::kTypeUndefined, "exif:SpatialFrequencyResponse"},
+    {41492, metadata::kTypeShort, "exif:SubjectLocation", 2, 2},
+    {41730, metadata::kTypeUndefined, "exif:CFAPattern"},
+    {41985, metadata::kTypeShort, "exif:CustomRendered"},
+    {41995, metadata::kTypeUndefined, "exif:DeviceSettingDescription"},
+    {42080, metadata::kTypeShort, "exifEX:CompositeImage"},
+    {42081, metadata::kTypeShort, "exifEX:CompositeImageCount", 2, 2},
+    {42082, metadata::kTypeUndefined, "exifEX:CompositeImageExposureTimes"},
+};
+
+// Sub-seconds whose date the photograph lacks: the toolkit writes sub-seconds only from a date.
+struct LoneSubSeconds
+{
+    std::uint16_t tag;
+    const char* name;
+    std::vector<const char*> dates;
+};
+const LoneSubSeconds kLoneSubSeconds[] = {
+    {37520, "exif:SubSecTime", {"xmp:ModifyDate"}},
+    {37521, "exif:SubSecTimeOriginal", {"exif:DateTimeOriginal"}},
+    {37522, "exif:SubSecTimeDigitized", {"exif:DateTimeDigitized", "xmp:CreateDate"}},
+};
+
+bool isNumber(const std::string& text, std::uint64_t max)
+{
+    return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos &&
+           std::strtoull(text.c_str(), nullptr, 10) <= max;
+}
+
+// The tag with the values the metadata gives it; false with `why` for values in no form it has.
+bool nativeTag(const Metadata& metadata, const NativeTag& row, ExifEssentials::Tag& tag, std::string& why)
+{
+    tag.tag = row.tag;
+    tag.type = row.type;
+    if (row.type == metadata::kTypeUndefined) {
+        const metadata::PropertyLookup find = [&metadata](const std::string& name) {
+            return metadata.value(FastString(name));
+        };
+        tag.bigEndianBytes = metadata::encodeExifStructure(row.name, find, true);
+        tag.littleEndianBytes = metadata::encodeExifStructure(row.name, find, false);
+        why = "its structure lacks a field the EXIF tag holds, or one is no number";
+        return !tag.bigEndianBytes.empty();
+    }
+    const metadata::PropertyValue* value = metadata.value(FastString(row.name));
+    tag.values = value->kind == metadata::ValueKind::List ? value->items : std::vector<std::string>{value->text};
+    const bool isSigned = row.type == metadata::kTypeSignedRational;
+    for (const std::string& v : tag.values) {
+        // A rational of nothing (0/0) is no number either: a TIFF's writer takes each as a real.
+        std::int64_t n = 0, d = 0;
+        if (row.type == metadata::kTypeShort ? !isNumber(v, 0xFFFF)
+                                             : !metadata::exifRational(v, isSigned, n, d) || d == 0) {
+            why = "'" + v + "' is no number the EXIF tag holds";
+            return false;
+        }
+    }
+    why = "it holds " + std::to_string(tag.values.size()) + " values, where the EXIF tag holds " +
+          (row.fewest == row.most ? std::to_string(row.most) : std::to_string(row.fewest) + " to " +
+                                                                   std::to_string(row.most));
+    return tag.values.size() >= row.fewest && tag.values.size() <= row.most;
 }
 
 struct Entry
@@ -112,6 +194,26 @@ Entry undefinedEntry(std::uint16_t tag, const std::string& bytes)
     return Entry{tag, metadata::kTypeUndefined, std::uint32_t(bytes.size()), {bytes.begin(), bytes.end()}};
 }
 
+// A tag the toolkit leaves out, big-endian.
+Entry nativeEntry(const ExifEssentials::Tag& t)
+{
+    if (t.type == metadata::kTypeUndefined)
+        return undefinedEntry(t.tag, t.bigEndianBytes);
+    if (t.type == metadata::kTypeAscii)
+        return textEntry(t.tag, t.values.front());
+    Entry e{t.tag, t.type, std::uint32_t(t.values.size()), {}};
+    for (const std::string& v : t.values) {
+        std::int64_t n = 0, d = 1;
+        if (t.type == metadata::kTypeShort)
+            put16(e.bytes, std::uint32_t(std::strtoul(v.c_str(), nullptr, 10)));
+        else if (metadata::exifRational(v, t.type == metadata::kTypeSignedRational, n, d)) {
+            put32(e.bytes, std::uint32_t(n));
+            put32(e.bytes, std::uint32_t(d));
+        }
+    }
+    return e;
+}
+
 std::size_t ifdLength(const std::vector<Entry>& entries)
 {
     std::size_t n = 2 + 12 * entries.size() + 4;
@@ -149,10 +251,40 @@ void writeIfd(std::vector<unsigned char>& out, const std::vector<Entry>& entries
 
 } // namespace
 
+std::vector<SubSeconds> subSecondsWithoutTheirDate(const Metadata& metadata)
+{
+    std::vector<SubSeconds> lone;
+    for (const LoneSubSeconds& s : kLoneSubSeconds) {
+        const metadata::PropertyValue* value = metadata.value(FastString(s.name));
+        if (value && value->kind == metadata::ValueKind::Text &&
+            std::none_of(s.dates.begin(), s.dates.end(),
+                         [&](const char* date) { return metadata.value(FastString(date)) != nullptr; }))
+            lone.push_back({s.tag, s.name, value->text});
+    }
+    return lone;
+}
+
 ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std::uint32_t height)
 {
     ExifEssentials e;
-    for (const NativeText& t : textsXmpCannotCarry(metadata))
+    for (const NativeTag& row : kNativeTags) {
+        const metadata::PropertyValue* value = metadata.value(FastString(row.name));
+        // A structure's fields may also come one by one (the CFA pattern as an EXIF block gives it).
+        if (!value && !(row.type == metadata::kTypeUndefined &&
+                        metadata.value(FastString(std::string(row.name) + "/exif:Columns"))))
+            continue;
+        ExifEssentials::Tag tag;
+        std::string why;
+        if (nativeTag(metadata, row, tag, why))
+            e.tags.push_back(std::move(tag));
+        else
+            e.leftOut.emplace_back(row.name, why);
+    }
+    for (const auto& [tag, name, value] : subSecondsWithoutTheirDate(metadata)) {
+        (void)name;
+        e.tags.push_back(ExifEssentials::Tag{tag, std::uint16_t(metadata::kTypeAscii), {value}, {}, {}});
+    }
+    for (const metadata::NativeText& t : metadata::textsXmpCannotCarry(metadata.values()))
         if (t.exifTag != 0 && t.items.size() == 1)
             e.texts.push_back({t.exifTag, t.exifDirectory, t.name, t.items.front()});
     e.width = width;
@@ -207,6 +339,8 @@ std::vector<unsigned char> jpegExifSegment(const ExifEssentials& e)
     ifd0.push_back(shortEntry(kTagYCbCrPositioning, 1)); // YCbCr samples centred, as libjpeg writes them
     for (const ExifEssentials::Text& t : e.texts)
         (t.exifDirectory ? exif : ifd0).push_back(textEntry(t.tag, t.bytes));
+    for (const ExifEssentials::Tag& t : e.tags)
+        exif.push_back(nativeEntry(t));
     ifd0.push_back(longEntry(kTagExifPointer, std::uint32_t(8 + ifdLength(ifd0) + 12)));
     // A directory's entries go in the order of their tags.
     for (std::vector<Entry>* dir : {&ifd0, &exif})

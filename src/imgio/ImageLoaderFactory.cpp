@@ -91,6 +91,8 @@ std::string loadFailureOf(const ImageLoaderInterface& loader)
         return tiff->refusal();
     if (const auto* jpeg = dynamic_cast<const JpegLoader*>(&loader))
         return jpeg->refusal();
+    if (const auto* png = dynamic_cast<const PngLoader*>(&loader))
+        return png->refusal();
     return "";
 }
 

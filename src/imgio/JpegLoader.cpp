@@ -20,6 +20,7 @@ extern "C" {
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
+#include "imgio/LoadBounds.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "imgio/ScanlineConverter.h"
@@ -29,12 +30,9 @@ namespace oru::imgio {
 namespace {
 
 constexpr std::size_t kReadBlock = 4096;
-// Frames declaring more pixels than this are refused before anything is allocated for them.
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
 // A frame may declare far more pixels than the file can encode; decoding the rest from fake end
-// markers would take very long. Up to this size a frame always loads; above it, one stored byte
-// may give at most kMaxExpansion decoded bytes (a flat image comes close to 1000).
-constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
+// markers would take very long. Above kAlwaysLoadable, one stored byte may give at most
+// kMaxExpansion decoded bytes (a flat image comes close to 1000).
 constexpr std::uint64_t kMaxExpansion = 4096;
 
 struct ErrorManager
@@ -55,16 +53,30 @@ struct SourceManager
     std::uint8_t* buffer;
     // Said once: past the data's end libjpeg asks again for every piece it still decodes.
     bool endSaid;
+    // Where libjpeg stood when it first met the end: the row of blocks of the scan it was decoding,
+    // or the scan's row count once that scan was done.
+    JDIMENSION endRow;
+};
+
+// The components the scans have named so far, noted by libjpeg's progress hook, which it calls at
+// least once within every scan it reads.
+struct ScanWatch
+{
+    jpeg_progress_mgr pub;
+    bool scanned[MAX_COMPONENTS];
 };
 
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
 void errorExit(j_common_ptr cinfo)
 {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     char text[JMSG_LENGTH_MAX + 1] = {};
     (*cinfo->err->format_message)(cinfo, text);
     ORU_LOG(debug::LogError, "libjpeg error: %*") % static_cast<const char*>(text);
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    if (err->refuseDamage && !err->damage[0])
+        std::memcpy(err->damage, text, sizeof text);
+    std::longjmp(err->jump, 1);
 }
 
 // libjpeg's warnings of image data it cannot decode (a bad Huffman code, a marker or the data's end
@@ -104,8 +116,10 @@ boolean fillInputBuffer(j_decompress_ptr cinfo)
         src->pub.next_input_byte = src->buffer;
         src->pub.bytes_in_buffer = static_cast<std::size_t>(n);
     } else {
-        if (!src->endSaid)
-            ORU_LOG(debug::LogWarning, "Jpeg error when reading: the data ends before the image");
+        if (!src->endSaid) {
+            ORU_LOG(debug::LogWarning, "Jpeg error when reading: the data ends before its end marker");
+            src->endRow = cinfo->input_iMCU_row;
+        }
         src->endSaid = true;
         src->pub.next_input_byte = kFakeEoi;
         src->pub.bytes_in_buffer = 2;
@@ -128,6 +142,35 @@ void skipInputData(j_decompress_ptr cinfo, long count)
 
 void termSource(j_decompress_ptr) {}
 
+void noteScan(j_common_ptr common)
+{
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* watch = reinterpret_cast<ScanWatch*>(cinfo->progress);
+    for (int i = 0; i < cinfo->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        if (const jpeg_component_info* c = cinfo->cur_comp_info[i]; c && c->component_index < MAX_COMPONENTS)
+            watch->scanned[c->component_index] = true;
+}
+
+// Whether the data that came before the end holds the image whole. A missing end marker alone costs
+// nothing: the image is whole when its last scan is. libjpeg says when the end cuts a Huffman-coded
+// scan (it meets the marker while it still needs bits); arithmetic-coded data reads on as zeros past
+// a marker without a word, so there an end before the scan's last row of blocks tells. An end
+// between scans leaves coefficients no scan has brought (progressive) or components no scan named.
+bool wholeAtTheEnd(const jpeg_decompress_struct& cinfo, const SourceManager& source, const ScanWatch& watch)
+{
+    if (cinfo.arith_code && source.endRow + 1 < cinfo.total_iMCU_rows)
+        return false;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        if (!cinfo.progressive_mode && !watch.scanned[c])
+            return false;
+        if (cinfo.progressive_mode)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (!cinfo.coef_bits || cinfo.coef_bits[c][k] != 0)
+                    return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct JpegLoader::Impl
@@ -142,6 +185,7 @@ struct JpegLoader::Impl
     std::uint32_t pixelFormat = imaging::PfRGB8;
     filesystem::RandomAccessFile* stream = nullptr;
     SourceManager source{};
+    ScanWatch scans{};
     std::uint8_t buffer[kReadBlock] = {};
     bool created = false;
     bool headerRead = false;
@@ -229,6 +273,10 @@ int startHeader(JpegLoader::Impl& d)
     jpeg_set_marker_processor(&d.cinfo, JPEG_COM, readComment);
     if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK)
         return -2;
+    d.scans = ScanWatch{};
+    d.scans.pub.progress_monitor = noteScan;
+    d.cinfo.progress = &d.scans.pub;
+    noteScan(reinterpret_cast<j_common_ptr>(&d.cinfo));
     d.cinfo.out_color_space = d.cinfo.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom = 1;
@@ -343,8 +391,9 @@ namespace {
 // Rows are decoded a block at a time into a reused buffer and go to the tiles together.
 constexpr std::size_t kBlockBytes = std::size_t(2) << 20;
 
-// 0 done, 1 libjpeg error, 2 a scanline read returned nothing. The block buffer comes from the
-// caller: nothing with a destructor may live between the setjmp and libjpeg's error exit.
+// 0 done, 1 libjpeg error, 2 a scanline read returned nothing, 3 the data ended before the image was
+// whole. The block buffer comes from the caller: nothing with a destructor may live between the
+// setjmp and libjpeg's error exit.
 int decodeRows(JpegLoader::Impl& d, detail::TilingScanlineInterface* conv, std::uint8_t* block, std::size_t rowBytes,
                std::uint32_t blockRows, const ProgressFunction& progress)
 {
@@ -364,6 +413,10 @@ int decodeRows(JpegLoader::Impl& d, detail::TilingScanlineInterface* conv, std::
         conv->commitScanlines(static_cast<int>(i), static_cast<int>(n), block, rowBytes);
         i += n;
     }
+    // Every scan has been read by now but a single scan's end marker; libjpeg keeps a progressive
+    // file's coefficient states until finish_decompress. An end met after that is met past the image.
+    if (d.source.endSaid && !wholeAtTheEnd(d.cinfo, d.source, d.scans))
+        return 3;
     jpeg_finish_decompress(&d.cinfo);
     return 0;
 }
@@ -388,10 +441,12 @@ util::SharedPtr<imaging::ImageSource> JpegLoader::load(const ProgressFunction& p
     d.err.refuseDamage = false;
     if (rc == 2)
         ORU_LOG(debug::LogError, "read scanline did not return a scanline");
-    if (d.err.damage[0]) {
+    if (rc == 3 || (rc != 0 && d.source.endSaid)) {
+        ORU_LOG(debug::LogError, "JPEG image data cannot be decoded: the data ends inside it");
+        d.refusal = "the file is truncated";
+    } else if (d.err.damage[0]) {
         ORU_LOG(debug::LogError, "JPEG image data cannot be decoded: %*") % static_cast<const char*>(d.err.damage);
-        d.refusal = d.source.endSaid ? std::string("the file is truncated")
-                                     : std::string("the image data cannot be decoded (") + d.err.damage + ")";
+        d.refusal = std::string("the image data cannot be decoded (") + d.err.damage + ")";
     }
     if (rc != 0)
         return {};

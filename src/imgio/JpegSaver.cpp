@@ -25,8 +25,10 @@ extern "C" {
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
-#include "imgio/NativeTexts.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/ExifSegmentFit.h"
+#include "metadata/IptcCuts.h"
+#include "metadata/NativeTexts.h"
+#include "metadata/XmpHelper.h"
 
 namespace oru::imgio {
 
@@ -211,6 +213,7 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
     static const std::vector<unsigned char> kNoProfile;
     static const std::vector<std::string> kNoComments;
     const int width = _image->size().x, height = _image->size().y;
+    ExifEssentials essentials;
     bool closed = false;
     try {
         // A cancelled or failed request leaves rows missing: finishing then fails with libjpeg's
@@ -218,9 +221,9 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         detail::PrintResolution resolution;
         const bool hasResolution = _metadata && detail::printResolutionOf(*_metadata, resolution);
         // The EXIF tags the metadata toolkit leaves out go in first; it fills in the rest later.
-        const std::vector<unsigned char> exif =
-            _metadata ? jpegExifSegment(exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height)))
-                      : std::vector<unsigned char>();
+        if (_metadata)
+            essentials = exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height));
+        const std::vector<unsigned char> exif = _metadata ? jpegExifSegment(essentials) : std::vector<unsigned char>();
         if (!startCompress(c, err, file, width, height, _quality, exif, _profile ? _profile->data() : kNoProfile,
                            hasResolution ? &resolution : nullptr, _metadata ? _metadata->comments() : kNoComments))
             throw ImageIOException(err.message);
@@ -254,23 +257,24 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         // A JPEG reader takes one EXIF segment: the block the toolkit wrote over several goes into one.
-        std::vector<ExifCut> cutInExif;
+        std::vector<metadata::ExifCut> cutInExif;
         errno = 0;
-        if (!fitExifInOneSegment(target.twinPath(), cutInExif))
+        if (!metadata::fitExifInOneSegment(target.twinPath(), cutInExif))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         // The toolkit wrote the EXIF and IPTC texts from XMP: those XMP could not carry whole
         // go back as they were read.
         std::set<std::string> keptWhole;
         errno = 0;
-        if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
+        if (!metadata::restoreNativeTexts(target.twinPath(), metadata::textsXmpCannotCarry(copy.values()), keptWhole))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         // The toolkit cuts IPTC texts to its lengths for them without a word: named here.
-        std::vector<ExifCut> cutInIptc;
+        std::vector<metadata::ExifCut> cutInIptc;
         errno = 0;
-        if (!findCutInIptc(target.twinPath(), copy, cutInIptc))
+        if (!metadata::findCutInIptc(target.twinPath(), copy.values(), cutInIptc))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         noteCutInExifAndIptc(target.twinPath(), cutInExif, cutInIptc);
+        noteWrittenWithout(target.twinPath(), essentials.leftOut);
         target.relock();
     }
     if (!target.commit())

@@ -1,13 +1,14 @@
 #include "imgio/Metadata.h"
 
+#include "binary_parse/ByteArrayCursor.h"
 #include "debug/Log.h"
 #include "exception/Exception.h"
 #include "filesystem/FSOperations.h"
 #include "filesystem/RandomAccessFile.h"
-#include "imgio/ByteArrayCursor.h"
-#include "imgio/MetaDataParser.h"
-#include "imgio/NativeTexts.h"
 #include "imgio/ProfileLookup.h"
+#include "metadata/ExifSegmentFit.h"
+#include "metadata/MetaDataParser.h"
+#include "metadata/NativeTexts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -264,6 +265,7 @@ void Metadata::setValue(const FastString& key, const metadata::PropertyValue& va
     _impl->properties[key] = FastString(value.joined());
 }
 const Metadata::PropertyMap& Metadata::properties() const { return _impl->properties; }
+const metadata::PropertyMap& Metadata::values() const { return _impl->values; }
 const std::vector<std::string>& Metadata::comments() const { return _impl->comments; }
 void Metadata::setComments(const std::vector<std::string>& comments) { _impl->comments = comments; }
 void Metadata::setColorProfile(const ColorProfilePtr& profile) { _impl->profile = profile; }
@@ -381,11 +383,11 @@ void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut
 
 namespace {
 // "NAME cut to its first N of M bytes, NAME left out and ..."
-std::string cutsInWords(const std::vector<ExifCut>& cuts)
+std::string cutsInWords(const std::vector<metadata::ExifCut>& cuts)
 {
     std::string what;
     for (std::size_t i = 0; i < cuts.size(); ++i) {
-        const ExifCut& c = cuts[i];
+        const metadata::ExifCut& c = cuts[i];
         what += (i == 0                 ? ""
                  : i + 1 == cuts.size() ? " and "
                                         : ", ") +
@@ -398,8 +400,18 @@ std::string cutsInWords(const std::vector<ExifCut>& cuts)
 }
 } // namespace
 
-void noteCutInExifAndIptc(const std::string& path, const std::vector<ExifCut>& cutInExif,
-                          const std::vector<ExifCut>& cutInIptc)
+void noteWrittenWithout(const std::string& path, const std::vector<std::pair<std::string, std::string>>& leftOut)
+{
+    if (leftOut.empty())
+        return;
+    std::string what;
+    for (const auto& [name, why] : leftOut)
+        what += (what.empty() ? "" : "; ") + name + " (" + why + ")";
+    std::fprintf(stderr, "note: %s is written without %s\n", savedName(path).c_str(), what.c_str());
+}
+
+void noteCutInExifAndIptc(const std::string& path, const std::vector<metadata::ExifCut>& cutInExif,
+                          const std::vector<metadata::ExifCut>& cutInIptc)
 {
     if (cutInExif.empty() && cutInIptc.empty())
         return;
@@ -411,7 +423,7 @@ void noteCutInExifAndIptc(const std::string& path, const std::vector<ExifCut>& c
                 " in its IPTC record, which the XMP toolkit holds to each dataset's length";
     std::set<std::string> names;
     for (const auto* cuts : {&cutInExif, &cutInIptc})
-        for (const ExifCut& c : *cuts)
+        for (const metadata::ExifCut& c : *cuts)
             names.insert(c.name);
     std::fprintf(stderr, "note: %s is written with %s; its XMP keeps %s whole\n", savedName(path).c_str(),
                  what.c_str(), names.size() == 1 ? "it" : "them");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace oru::filesystem {
@@ -20,6 +21,8 @@ class ByteArrayCursor;
 }
 namespace oru::metadata {
 struct PropertyValue;
+struct ExifCut;
+using PropertyMap = std::map<std::string, PropertyValue>;
 }
 
 namespace oru::imgio {
@@ -44,6 +47,8 @@ public:
     // A value with its kind (a text, a list, a tree), which a write takes as it is; null when absent.
     const metadata::PropertyValue* value(const FastString& key) const;
     void setValue(const FastString& key, const metadata::PropertyValue& value);
+    // Every value with its kind, by name.
+    const metadata::PropertyMap& values() const;
     // Single-channel images take no colour profile.
     ColorProfilePtr colorProfile() const;
     void setColorProfile(const ColorProfilePtr& profile);
@@ -116,12 +121,15 @@ private:
 void noteBytesLeftOutOfXmp(const std::string& path, const Metadata::BytesLeftOut& leftOut,
                            const std::set<std::string>& keptWhole = {});
 
-struct ExifCut;
+// Says on standard error which values the file at `path` is written without, as neither its EXIF
+// block nor its XMP can hold them as they are: (name, why), in one note; nothing when there are none.
+void noteWrittenWithout(const std::string& path, const std::vector<std::pair<std::string, std::string>>& leftOut);
+
 // Says on standard error, in one note, which values of the JPEG file at `path` its one EXIF segment
 // holds cut or not at all (fitExifInOneSegment), and which texts of the JPEG or TIFF file's IPTC
 // record the XMP toolkit cut to its lengths for them (findCutInIptc).
-void noteCutInExifAndIptc(const std::string& path, const std::vector<ExifCut>& cutInExif,
-                          const std::vector<ExifCut>& cutInIptc);
+void noteCutInExifAndIptc(const std::string& path, const std::vector<metadata::ExifCut>& cutInExif,
+                          const std::vector<metadata::ExifCut>& cutInIptc);
 
 bool hasTiffExtension(const FastString& path);
 bool hasJpegExtension(const FastString& path);

@@ -11,26 +11,24 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "binary_parse/ByteArrayCursor.h"
 #include "debug/Log.h"
 #include "filesystem/RandomAccessFile.h"
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
-#include "imgio/ByteArrayCursor.h"
+#include "imgio/LoadBounds.h"
 #include "imgio/LoaderMetadata.h"
-#include "imgio/MetaData.h"
 #include "imgio/Metadata.h"
 #include "imgio/ProfileOpener.h"
 #include "imgio/ScanlineConverter.h"
-#include "imgio/XmpFields.h"
+#include "metadata/MetaData.h"
+#include "metadata/XmpFields.h"
 
 namespace oru::imgio {
 
 namespace {
-// Headers declaring more pixels than this are refused before anything is allocated for them.
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 30;
-// Up to this much filtered image data always loads; above it, one stored byte can give at most
-// Deflate's 1032 bytes, so a header declaring more than the file can encode is refused.
-constexpr std::uint64_t kAlwaysLoadable = std::uint64_t(16) << 20;
+// Above kAlwaysLoadable of filtered image data, one stored byte can give at most Deflate's 1032
+// bytes, so a header declaring more than the file can encode is refused.
 constexpr std::uint64_t kDeflateExpansion = 1032;
 // Bounds for ancillary chunks: the largest one kept or decompressed, and how many are kept.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(16) << 20;
@@ -55,8 +53,10 @@ struct PngLoader::Impl
     Metadata metadata;
     filesystem::RandomAccessFile* stream = nullptr;
     std::uint64_t fileSize = 0;
-    // Why the header was refused, for the user.
+    // Why the header was refused, or the image data could not be decoded, for the user.
     std::string refusal;
+    // Whether libpng asked for more bytes than the file has left.
+    bool endMet = false;
     char libpngMessage[256] = {};
     // The file's XMP packet and EXIF block (TIFF header on), from the chunks before the image data.
     std::string xmp;
@@ -96,8 +96,9 @@ void warningFn(png_structp png, png_const_charp message)
 
 void readFn(png_structp png, png_bytep data, png_size_t length)
 {
-    auto* stream = static_cast<filesystem::RandomAccessFile*>(png_get_io_ptr(png));
-    if (stream->read(length, data) != length) {
+    auto* d = static_cast<PngLoader::Impl*>(png_get_io_ptr(png));
+    if (d->stream->read(length, data) != length) {
+        d->endMet = true;
         ORU_LOG(debug::LogError, "Could not read from file");
         png_error(png, "Read error in png read function");
     }
@@ -227,7 +228,7 @@ int readInfo(PngLoader::Impl& d)
 {
     if (setjmp(png_jmpbuf(d.png)))
         return 1;
-    png_set_read_fn(d.png, d.stream, readFn);
+    png_set_read_fn(d.png, &d, readFn);
     png_set_sig_bytes(d.png, 8);
     png_set_chunk_malloc_max(d.png, kMaxChunkBytes);
     png_set_chunk_cache_max(d.png, kMaxCachedChunks);
@@ -455,7 +456,8 @@ bool PngLoader::readHeader()
         ORU_LOG(debug::LogError, "PNG refused: %*") % d.refusal;
         return false;
     default:
-        d.refusal = std::string("damaged PNG data (") + d.libpngMessage + ")";
+        d.refusal = d.endMet ? std::string("the file is truncated")
+                             : std::string("damaged PNG data (") + d.libpngMessage + ")";
         ORU_LOG(debug::LogError, "Internal PNG error: %*") % static_cast<const char*>(d.libpngMessage);
         return false;
     }
@@ -511,6 +513,8 @@ util::SharedPtr<imaging::ImageSource> PngLoader::load(const ProgressFunction& pr
         block.reset(new std::uint8_t[static_cast<std::size_t>(stride * blockRows)]);
     if (decodeRows(d, conv.get(), d.passes > 1 ? buffer.data() : block.get(), stride, blockRows, progress) != 0) {
         ORU_LOG(debug::LogError, "Internal PNG error: %*") % static_cast<const char*>(d.libpngMessage);
+        d.refusal = d.endMet ? std::string("the file is truncated")
+                             : std::string("the image data cannot be decoded (") + d.libpngMessage + ")";
         return {};
     }
     return conv->createImage();

@@ -22,7 +22,8 @@ public:
     // False on any refusal (logged), and when the header was read already.
     bool readHeader();
 
-    // Why readHeader refused the file, when the reason is one a person can act on; else empty.
+    // Why readHeader refused the file, or load found its image data damaged or cut short, when the
+    // reason is one a person can act on; else empty.
     const std::string& refusal() const;
 
     MetadataPtr metadata() const override;

@@ -10,18 +10,20 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "debug/Log.h"
 #include "filesystem/SaveTarget.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/ExifEssentials.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/XmpHelper.h"
 
 namespace oru::imgio {
 
@@ -232,6 +234,14 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
     if (_metadata && !_metadata->writeToNewFile(text::FastString(target.twinPath().c_str()), &leftOutOfXmp))
         throw ImageIOException::notWritten("PNG metadata", errno);
     noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp);
+    if (_metadata) {
+        // A PNG has no EXIF block to keep sub-seconds whose date the photograph lacks.
+        std::vector<std::pair<std::string, std::string>> without;
+        for (const SubSeconds& s : subSecondsWithoutTheirDate(*_metadata))
+            without.emplace_back(s.name, s.value + ": sub-seconds of a date the photograph lacks, which a PNG's "
+                                                   "XMP holds only within their date");
+        noteWrittenWithout(target.twinPath(), without);
+    }
     target.relock();
     if (!target.commit())
         throw ImageIOException("PNG file could not be written: " + target.error());

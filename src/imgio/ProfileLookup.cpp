@@ -2,7 +2,7 @@
 
 #include "debug/Log.h"
 #include "icc/ColorProfile.h"
-#include "imgio/MetaDataParser.h"
+#include "metadata/MetaDataParser.h"
 
 #include <atomic>
 #include <vector>

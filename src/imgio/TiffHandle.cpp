@@ -23,6 +23,8 @@ using filesystem::RandomAccessFile;
 namespace {
 // Bytes that one directory read may read more than once: room for small values that entries share.
 constexpr std::uint64_t kRepeatAllowance = std::uint64_t(64) << 10;
+// Warnings kept between two takes outside directory reads: what one strip or tile may say.
+constexpr std::size_t kKeptWarnings = 8;
 } // namespace
 
 // What libtiff reads through a handle. A sound directory's values lie side by side and are read
@@ -40,6 +42,7 @@ struct TiffHandle::Client
     std::uint64_t refused = 0;
     bool lastReadRefused = false;
     std::string firstError;
+    std::vector<std::string> laterWarnings;
     // Warnings of one directory read by libtiff's format: the first one's text and how many came.
     std::vector<std::pair<const char*, std::pair<std::string, std::uint64_t>>> warnings;
 
@@ -192,6 +195,8 @@ int handleWarning(TIFF*, void* user, const char*, const char* fmt, va_list ap)
             return 1;
         }
         c.warnings.push_back({fmt, {text, 1}});
+    } else if (c.laterWarnings.size() < kKeptWarnings) {
+        c.laterWarnings.emplace_back(text);
     }
     ORU_LOG(debug::LogWarning, "libtiff warning: %*") % static_cast<const char*>(text);
     return 1;
@@ -295,6 +300,15 @@ std::string TiffHandle::takeError(::tiff* tif)
     if (c)
         error.swap(c->firstError);
     return error;
+}
+
+std::vector<std::string> TiffHandle::takeWarnings(::tiff* tif)
+{
+    auto* c = tif ? static_cast<Client*>(TIFFClientdata(tif)) : nullptr;
+    std::vector<std::string> warnings;
+    if (c)
+        warnings.swap(c->laterWarnings);
+    return warnings;
 }
 
 } // namespace oru::imgio

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "text/FastString.h"
 
@@ -37,6 +38,9 @@ public:
     // The first error libtiff gave on a handle of this class since the last call, in its words;
     // empty when there was none.
     static std::string takeError(::tiff* tif);
+    // The first few warnings libtiff gave on a handle of this class outside directory reads since
+    // the last call, in its words.
+    static std::vector<std::string> takeWarnings(::tiff* tif);
     // Closes libtiff's handle and a file opened by path: 0, or the errno of the first write,
     // flush or close that failed. Call it once the directory is written.
     int finish();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,10 +22,14 @@
 #include "imgio/ImageSaver.h"
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
-#include "imgio/NativeTexts.h"
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/ExifStructures.h"
+#include "metadata/IptcCuts.h"
+#include "metadata/NativeTexts.h"
+#include "metadata/TiffStructure.h"
+#include "metadata/TiffTags.h"
+#include "metadata/XmpHelper.h"
 #include "util/Md5.h"
 
 namespace oru::imgio {
@@ -156,29 +161,23 @@ bool retypeMetadataTags(const std::string& path)
     std::FILE* f = std::fopen(path.c_str(), "r+be");
     if (!f)
         return false;
-    unsigned char header[8];
-    bool ok = std::fread(header, 1, 8, f) == 8 && (header[0] == 'I' || header[0] == 'M');
-    const bool big = header[0] == 'M';
-    auto u16 = [big](const unsigned char* b) { return big ? unsigned(b[0] << 8 | b[1]) : unsigned(b[1] << 8 | b[0]); };
-    auto u32 = [big](const unsigned char* b) {
-        return big ? std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3]
-                   : std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[1]) << 8 | b[0];
-    };
-    auto put = [big](unsigned char* b, std::uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            b[big ? n - 1 - i : i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    const long ifd = ok ? long(u32(header + 4)) : 0;
-    unsigned char count[2];
-    ok = ok && u16(header + 2) == 42 && std::fseek(f, ifd, SEEK_SET) == 0 && std::fread(count, 1, 2, f) == 2;
+    std::string header(8, '\0');
+    metadata::TiffHead head;
+    bool ok = std::fread(header.data(), 1, 8, f) == 8 && metadata::decodeTiffHead(header, head);
+    const bool big = head.bigEndian;
+    const long ifd = ok ? long(head.firstDirectory) : 0;
+    std::string count(2, '\0');
+    ok = ok && std::fseek(f, ifd, SEEK_SET) == 0 && std::fread(count.data(), 1, 2, f) == 2;
+    const std::uint64_t entries = ok ? metadata::numberAt(count, 0, 2, big) : 0;
     util::Md5Digest digest;
     bool moved = false;
-    for (unsigned i = 0; ok && i < u16(count); ++i) {
-        unsigned char e[12];
+    for (std::uint64_t i = 0; ok && i < entries; ++i) {
+        std::string e(12, '\0');
         const long at = ifd + 2 + 12 * long(i);
-        ok = std::fseek(f, at, SEEK_SET) == 0 && std::fread(e, 1, 12, f) == 12;
-        const unsigned tag = u16(e), type = u16(e + 2);
-        const std::uint32_t n = u32(e + 4);
+        ok = std::fseek(f, at, SEEK_SET) == 0 && std::fread(e.data(), 1, 12, f) == 12;
+        const metadata::TiffField field = metadata::decodeTiffField(e, 0, big);
+        const unsigned tag = field.tag, type = field.type;
+        const std::uint32_t n = std::uint32_t(field.count);
         if (!ok || type != TIFF_UNDEFINED || (tag != TIFFTAG_XMLPACKET && tag != TIFFTAG_RICHTIFFIPTC && tag != TIFFTAG_PHOTOSHOP))
             continue;
         // The image resources follow the record in the directory and hold its digest.
@@ -186,27 +185,57 @@ bool retypeMetadataTags(const std::string& path)
             // A record of whole LONGs: moved to the end of the file with zeros after it (where a
             // record's datasets end).
             std::vector<unsigned char> record(n + (4 - n % 4), 0);
-            ok = std::fseek(f, long(u32(e + 8)), SEEK_SET) == 0 && std::fread(record.data(), 1, n, f) == n &&
+            ok = std::fseek(f, long(field.value), SEEK_SET) == 0 && std::fread(record.data(), 1, n, f) == n &&
                  std::fseek(f, 0, SEEK_END) == 0;
             long end = ok ? std::ftell(f) : -1;
             if (end % 2 == 1)
                 ok = std::fputc(0, f) != EOF && (++end, true);
             ok = ok && end > 0 && std::fwrite(record.data(), 1, record.size(), f) == record.size();
-            put(e + 8, std::uint32_t(end), 4);
+            metadata::putNumberAt(e, 8, std::uint32_t(end), 4, big);
             digest = util::bufferMd5(record.data(), std::int32_t(record.size()));
             moved = true;
         }
         if (tag == TIFFTAG_PHOTOSHOP && moved)
-            ok = ok && replaceIptcDigest(f, long(u32(e + 8)), n, digest);
+            ok = ok && replaceIptcDigest(f, long(field.value), n, digest);
         if (tag == TIFFTAG_RICHTIFFIPTC) {
-            put(e + 2, TIFF_LONG, 2);
-            put(e + 4, std::uint32_t((n + 3) / 4), 4);
+            metadata::putNumberAt(e, 2, TIFF_LONG, 2, big);
+            metadata::putNumberAt(e, 4, std::uint32_t((n + 3) / 4), 4, big);
         } else {
-            put(e + 2, TIFF_BYTE, 2);
+            metadata::putNumberAt(e, 2, TIFF_BYTE, 2, big);
         }
-        ok = ok && std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(e, 1, 12, f) == 12;
+        ok = ok && std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(e.data(), 1, 12, f) == 12;
     }
     return std::fclose(f) == 0 && ok;
+}
+
+// A tag the toolkit leaves out, as libtiff takes its values: numbers, a rational as a real, bytes in
+// the file's byte order; a list with its count where the tag's values vary in number.
+bool setNativeTag(TIFF* tif, const ExifEssentials::Tag& t)
+{
+    // The libtiff the program is built with knows every one of them.
+    const TIFFField* field = TIFFFindField(tif, t.tag, TIFF_ANY);
+    if (!field)
+        return false;
+    if (t.type == metadata::kTypeAscii)
+        return TIFFSetField(tif, t.tag, t.values.front().c_str());
+    if (t.type == metadata::kTypeUndefined) {
+        const std::string& bytes = TIFFIsBigEndian(tif) ? t.bigEndianBytes : t.littleEndianBytes;
+        return TIFFSetField(tif, t.tag, int(bytes.size()), bytes.data());
+    }
+    if (t.type == metadata::kTypeShort) {
+        std::vector<std::uint16_t> values;
+        for (const std::string& v : t.values)
+            values.push_back(std::uint16_t(std::strtoul(v.c_str(), nullptr, 10)));
+        if (TIFFFieldPassCount(field))
+            return TIFFSetField(tif, t.tag, int(values.size()), values.data());
+        return values.size() == 1 ? TIFFSetField(tif, t.tag, int(values.front()))
+                                  : TIFFSetField(tif, t.tag, values.data());
+    }
+    std::int64_t n = 0, d = 0;
+    if (t.values.size() != 1 ||
+        !metadata::exifRational(t.values.front(), t.type == metadata::kTypeSignedRational, n, d) || d == 0)
+        return false;
+    return TIFFSetField(tif, t.tag, double(n) / double(d));
 }
 
 // The Exif directory with the tags that the metadata toolkit does not write (it keeps them when it
@@ -229,6 +258,8 @@ void writeExifDirectory(TIFF* tif, const ExifEssentials& e)
     for (const ExifEssentials::Text& t : e.texts)
         if (t.exifDirectory)
             ok = ok && TIFFSetField(tif, t.tag, t.bytes.c_str());
+    for (const ExifEssentials::Tag& t : e.tags)
+        ok = ok && setNativeTag(tif, t);
     ok = ok && TIFFWriteCustomDirectory(tif, &offset) && TIFFSetDirectory(tif, 0) &&
          TIFFSetField(tif, TIFFTAG_EXIFIFD, offset) && TIFFRewriteDirectory(tif);
     if (!ok)
@@ -336,15 +367,18 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         // go back as they were read.
         std::set<std::string> keptWhole;
         errno = 0;
-        if (!restoreNativeTexts(target.twinPath(), textsXmpCannotCarry(copy), keptWhole))
+        if (!metadata::restoreNativeTexts(target.twinPath(), metadata::textsXmpCannotCarry(copy.values()), keptWhole))
             throw ImageIOException::notWritten("Tiff metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         // The toolkit cuts IPTC texts to its lengths for them without a word: named here.
-        std::vector<ExifCut> cutInIptc;
+        std::vector<metadata::ExifCut> cutInIptc;
         errno = 0;
-        if (!findCutInIptc(target.twinPath(), copy, cutInIptc))
+        if (!metadata::findCutInIptc(target.twinPath(), copy.values(), cutInIptc))
             throw ImageIOException::notWritten("Tiff metadata", errno);
         noteCutInExifAndIptc(target.twinPath(), {}, cutInIptc);
+        noteWrittenWithout(target.twinPath(),
+                           exifEssentials(*_metadata, std::uint32_t(_image->size().x), std::uint32_t(_image->size().y))
+                               .leftOut);
         target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "e2e/ProgramRun.h"
-#include "imgio/MetadataFixtures.h"
+#include "metadata/MetadataFixtures.h"
 
 namespace convert_file_metadata_values_test {
 

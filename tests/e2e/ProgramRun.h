@@ -93,13 +93,16 @@ inline std::map<std::string, std::string> exiftoolTags(const std::string& exifto
     std::istringstream in(r.out);
     std::string line;
     while (std::getline(in, line)) {
-        const size_t close = line.find(']'), colon = line.find(" : ");
-        if (line.empty() || line[0] != '[' || close == std::string::npos || colon == std::string::npos)
+        // "[Group]   Tag   : value"; a tag name as long as its column has no blank before the colon.
+        const size_t close = line.find(']');
+        if (line.empty() || line[0] != '[' || close == std::string::npos)
             continue;
-        std::string tag = line.substr(close + 1, colon - close - 1);
-        tag.erase(0, tag.find_first_not_of(' '));
-        tag.erase(tag.find_last_not_of(' ') + 1);
-        tags[line.substr(1, close - 1) + ":" + tag] = line.substr(colon + 3);
+        const size_t name = line.find_first_not_of(' ', close + 1);
+        const size_t end = line.find_first_of(" :", name);
+        const size_t colon = line.find_first_not_of(' ', end);
+        if (name == std::string::npos || colon == std::string::npos || line.compare(colon, 2, ": ") != 0)
+            continue;
+        tags[line.substr(1, close - 1) + ":" + line.substr(name, end - name)] = line.substr(colon + 2);
     }
     return tags;
 }

@@ -204,6 +204,56 @@ TEST_F(JpegLoaderTest, ImageDataThatDoesNotDecodeFailsTheLoadWithWords)
     }
 }
 
+// A file whose image data is whole loads with the pixels of the whole file whether its end marker
+// is there or not, in every coding; one cut inside a scan, or between two scans, is refused as
+// truncated, in arithmetic coding too, where libjpeg reads zeros past the end without a word.
+TEST_F(JpegLoaderTest, OnlyAnEndMarkerMayBeMissing)
+{
+    using imgio::test::JpegCoding;
+    const std::pair<const char*, JpegCoding> codings[] = {
+        {"baseline", JpegCoding::Baseline},
+        {"progressive", JpegCoding::Progressive},
+        {"a scan per component", JpegCoding::ScanPerComponent},
+        {"arithmetic", JpegCoding::Arithmetic},
+        {"arithmetic progressive", JpegCoding::ArithmeticProgressive},
+    };
+    auto load = [&](const std::vector<std::uint8_t>& bytes, std::string& refusal) {
+        filesystem::RandomAccessFileStd f(put(bytes).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+        JpegLoader loader(&f);
+        EXPECT_TRUE(loader.readHeader());
+        auto img = loader.load();
+        refusal = loader.refusal();
+        return img ? imgio::test::readAll(*img) : std::vector<std::uint8_t>();
+    };
+    for (const auto& [name, coding] : codings) {
+        SCOPED_TRACE(name);
+        const auto whole = imgio::test::encodeJpeg(96, 80, 3, {}, {}, coding);
+        ASSERT_EQ(whole[whole.size() - 2], 0xFF);
+        ASSERT_EQ(whole[whole.size() - 1], 0xD9);
+        // FF DA outside a segment starts a scan: within coded data FF is followed by 00 or a restart.
+        std::vector<std::size_t> scans;
+        for (std::size_t i = 0; i + 1 < whole.size(); ++i)
+            if (whole[i] == 0xFF && whole[i + 1] == 0xDA)
+                scans.push_back(i);
+        ASSERT_FALSE(scans.empty());
+        const std::size_t lastData = scans.back() + 2 + (std::size_t(whole[scans.back() + 2]) << 8 | whole[scans.back() + 3]);
+        auto cut = [&](std::size_t size) { return std::vector<std::uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(size)); };
+        std::string refusal;
+        const std::vector<std::uint8_t> pixels = load(whole, refusal);
+        ASSERT_EQ(pixels.size(), std::size_t(96 * 80 * 3)) << refusal;
+        for (std::size_t drop : {2, 1}) {
+            SCOPED_TRACE(drop == 2 ? "without FF D9" : "without D9");
+            EXPECT_TRUE(load(cut(whole.size() - drop), refusal) == pixels) << refusal;
+        }
+        EXPECT_TRUE(load(cut((lastData + whole.size() - 2) / 2), refusal).empty()) << "cut inside the last scan";
+        EXPECT_EQ(refusal, "the file is truncated");
+        if (scans.size() > 1) {
+            EXPECT_TRUE(load(cut(scans.back()), refusal).empty()) << "cut before the last scan";
+            EXPECT_EQ(refusal, "the file is truncated");
+        }
+    }
+}
+
 // A file that ends inside a long segment has its early end said once, not once for every piece of
 // the segment skipped past it.
 TEST_F(JpegLoaderTest, DataEndingInsideASegmentIsSaidOnce)

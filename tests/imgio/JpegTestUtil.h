@@ -12,10 +12,15 @@ extern "C" {
 
 namespace oru::imgio::test {
 
+// How the image data is coded: one scan of Huffman codes, libjpeg's progression of scans, one scan
+// per component, or arithmetic coding in one scan or the progression.
+enum class JpegCoding { Baseline, Progressive, ScanPerComponent, Arithmetic, ArithmeticProgressive };
+
 // components 1, 3 or 4 (CMYK); pixel (c, r) channel k = (c * 7 + r * 13 + k * 50) & 255. A
 // non-empty exif block (a TIFF structure) goes into an APP1 "Exif" marker.
 inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const std::vector<std::uint8_t>& icc = {},
-                                            const std::vector<std::uint8_t>& exif = {})
+                                            const std::vector<std::uint8_t>& exif = {},
+                                            JpegCoding coding = JpegCoding::Baseline)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
@@ -30,6 +35,19 @@ inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const 
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 90, TRUE);
+    c.arith_code = coding == JpegCoding::Arithmetic || coding == JpegCoding::ArithmeticProgressive;
+    if (coding == JpegCoding::Progressive || coding == JpegCoding::ArithmeticProgressive)
+        jpeg_simple_progression(&c);
+    jpeg_scan_info scans[MAX_COMPONENTS] = {};
+    if (coding == JpegCoding::ScanPerComponent) {
+        for (int k = 0; k < components; ++k) {
+            scans[k].comps_in_scan = 1;
+            scans[k].component_index[0] = k;
+            scans[k].Se = DCTSIZE2 - 1;
+        }
+        c.scan_info = scans;
+        c.num_scans = components;
+    }
     jpeg_start_compress(&c, TRUE);
     if (!exif.empty()) {
         std::vector<std::uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};

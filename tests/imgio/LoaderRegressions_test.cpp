@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "binary_parse/ByteArrayCursor.h"
 #include "imaging/ImageSource.h"
-#include "imgio/ByteArrayCursor.h"
 #include "imgio/Metadata.h"
 #include "imgio_fuzz/WholeLoad.h"
 

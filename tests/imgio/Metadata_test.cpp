@@ -1,11 +1,11 @@
 #include "imgio/Metadata.h"
 
-#include "MetadataFixtures.h"
+#include "binary_parse/ByteArrayCursor.h"
 #include "filesystem/RandomAccessFile.h"
-#include "imgio/ByteArrayCursor.h"
-#include "imgio/MetaDataParser.h"
 #include "imgio/ProfileLookup.h"
 #include "imgio/ProfileOpener.h"
+#include "metadata/MetaDataParser.h"
+#include "metadata/MetadataFixtures.h"
 #include "util/AssertionRecorder.h"
 
 #include <gtest/gtest.h>

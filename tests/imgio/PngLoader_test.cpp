@@ -194,14 +194,22 @@ TEST_F(PngLoaderTest, BrokenFilesAreRefusedOrGiveNoImage)
         EXPECT_FALSE(loader.readHeader());
         EXPECT_FALSE(loader.load());
     }
-    // Cut inside the image data: the header reads, the load fails cleanly.
+    // Cut inside the image data: the header reads, the load fails cleanly and says why, in the
+    // words every program gives a file cut short; damaged data is named with libpng's words.
     auto cut = good;
     cut.resize(good.size() - 60);
-    cut[cut.size() - 10] ^= 0xFF;
-    auto f = open(cut);
-    PngLoader loader(f.get());
-    ASSERT_TRUE(loader.readHeader());
-    EXPECT_FALSE(loader.load());
+    auto damaged = good;
+    damaged[good.size() - 60] ^= 0xFF;
+    const std::pair<std::vector<std::uint8_t>, const char*> cases[] = {
+        {cut, "the file is truncated"}, {damaged, "the image data cannot be decoded ("}};
+    for (const auto& [bytes, refusal] : cases) {
+        SCOPED_TRACE(refusal);
+        auto f = open(bytes);
+        PngLoader loader(f.get());
+        ASSERT_TRUE(loader.readHeader());
+        EXPECT_FALSE(loader.load());
+        EXPECT_EQ(loader.refusal().rfind(refusal, 0), 0u) << loader.refusal();
+    }
 }
 
 namespace {
@@ -430,7 +438,7 @@ TEST_F(PngLoaderTest, TheExifBlockAndTheXmpPacketAreRead)
         {"unreadable xmp, exif kept",
          withChunks(
              {{"eXIf", exifWithMake()}, {"iTXt", itxt("XML:com.adobe.xmp", "<x:xmpmeta><rdf:RDF", false)}}),
-         "Gullcam", "(none)", "an XMP packet, as the XMP toolkit cannot read it (XML parsing failure (nothing kept))"},
+         "Gullcam", "(none)", "an XMP packet, as the XMP toolkit cannot read it (XML parsing failure)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,21 +13,21 @@
 #include <lcms2.h>
 #include <tiffio.h>
 
-#include "MetadataFixtures.h"
+#include "binary_parse/ByteArrayCursor.h"
 #include "icc/ColorProfile.h"
 #include "imaging/PixelFormat.h"
-#include "imgio/ByteArrayCursor.h"
 #include "imgio/ExportData.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/JpegLoader.h"
 #include "imgio/JpegSaver.h"
-#include "imgio/MetaData.h"
 #include "imgio/Metadata.h"
 #include "imgio/PngLoader.h"
 #include "imgio/PngSaver.h"
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
-#include "imgio/XmpFrames.h"
+#include "metadata/MetaData.h"
+#include "metadata/MetadataFixtures.h"
+#include "metadata/XmpFrames.h"
 #include "support/TestLogWriter.h"
 
 namespace savers_test {

@@ -33,7 +33,7 @@
 #include "imgio/PngSaver.h"
 #include "imgio/TiffLoader.h"
 #include "imgio/TiffSaver.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/XmpHelper.h"
 #include "support/FileSizeLimit.h"
 
 namespace savers_twin_test {

@@ -6,11 +6,11 @@
 #include <functional>
 #include <sstream>
 
-#include <sys/resource.h>
 #include <tiffio.h>
 
 #include "ImgioTestUtil.h"
 #include "JpegTestUtil.h"
+#include "TiffTestUtil.h"
 #include "debug/ILogWriter.h"
 #include "debug/Log.h"
 #include "filesystem/RandomAccessFile.h"
@@ -18,7 +18,6 @@
 #include "imgio/ImageIOException.h"
 #include "imgio/Metadata.h"
 #include "imgio/TiffLoader.h"
-#include "support/FreshProcess.h"
 
 namespace tiff_loader_test {
 
@@ -26,112 +25,20 @@ namespace test = oru::imgio::test;
 using namespace oru;
 using namespace oru::imgio;
 using math::Vec2i;
+using test::Layout;
+using test::sampleValue;
+using test::samplesOf;
+using test::lzwZeros;
+using test::writeRawTiles;
 
 namespace {
 
-int sampleValue(int x, int y, int k) { return x * 3 + y * 5 + k * 11; }
-
-struct Layout {
-    int w = 7, h = 7, samples = 3, bits = 8;
-    int photometric = PHOTOMETRIC_RGB;
-    int planar = PLANARCONFIG_CONTIG;
-    int compression = COMPRESSION_LZW;
-    int rowsPerStrip = 3;
-    int tile = 0; // tile edge; 0 for strips
-    int sampleFormat = SAMPLEFORMAT_UINT;
-    int extraSamples = -1; // type of the one extra sample; -1 for none
-    int orientation = 1;
-    int predictor = 1; // 2: horizontal differencing
+class TiffLoaderTest : public test::TiffFileTest {
 };
 
-// Writes the pattern sampleValue (masked to the bit depth), or `fill` when given.
-void writeTiff(const std::string& path, const Layout& l,
-               const std::function<int(int x, int y, int k)>& fill = sampleValue)
-{
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, l.w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, l.h);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, l.samples);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
-    // YCbCr JPEG is written from RGB samples, which libtiff converts.
-    if (l.compression == COMPRESSION_JPEG && l.photometric == PHOTOMETRIC_YCBCR)
-        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, l.sampleFormat);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
-    if (l.predictor != 1)
-        TIFFSetField(t, TIFFTAG_PREDICTOR, l.predictor);
-    if (l.extraSamples >= 0) {
-        std::uint16_t type = static_cast<std::uint16_t>(l.extraSamples);
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &type);
-    }
-    const int bytes = l.bits / 8;
-    const std::uint64_t mask = l.bits == 32 ? 0xFFFFFFFFull : (1ull << l.bits) - 1;
-    auto put = [&](std::uint8_t* p, int v) {
-        const std::uint64_t m = static_cast<std::uint64_t>(v) & mask;
-        std::memcpy(p, &m, static_cast<std::size_t>(bytes)); // little-endian host
-    };
-    if (l.tile) {
-        TIFFSetField(t, TIFFTAG_TILEWIDTH, l.tile);
-        TIFFSetField(t, TIFFTAG_TILELENGTH, l.tile);
-        std::vector<std::uint8_t> buf(static_cast<std::size_t>(TIFFTileSize(t)));
-        for (int ty = 0; ty < l.h; ty += l.tile)
-            for (int tx = 0; tx < l.w; tx += l.tile) {
-                std::fill(buf.begin(), buf.end(), 0);
-                for (int y = 0; y < l.tile && ty + y < l.h; ++y)
-                    for (int x = 0; x < l.tile && tx + x < l.w; ++x)
-                        for (int k = 0; k < l.samples; ++k)
-                            put(&buf[((static_cast<std::size_t>(y) * l.tile + x) * l.samples + k) * bytes],
-                                fill(tx + x, ty + y, k));
-                TIFFWriteTile(t, buf.data(), static_cast<std::uint32_t>(tx), static_cast<std::uint32_t>(ty), 0, 0);
-            }
-    } else {
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, l.rowsPerStrip);
-        const int planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
-        const int perPixel = planes == 1 ? l.samples : 1;
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(l.w) * perPixel * bytes);
-        for (int p = 0; p < planes; ++p)
-            for (int y = 0; y < l.h; ++y) {
-                for (int x = 0; x < l.w; ++x)
-                    for (int k = 0; k < perPixel; ++k)
-                        put(&row[(static_cast<std::size_t>(x) * perPixel + k) * bytes], fill(x, y, planes == 1 ? k : p));
-                TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), static_cast<tsample_t>(p));
-            }
-    }
-    TIFFClose(t);
-}
+} // namespace
 
-class TiffLoaderTest : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    std::unique_ptr<filesystem::RandomAccessFileStd> file;
-    std::unique_ptr<TiffLoader> loader;
-
-    TiffLoader& open(const Layout& l, const std::function<int(int, int, int)>& fill = sampleValue)
-    {
-        const std::string path = dir.file("x.tif");
-        writeTiff(path, l, fill);
-        loader.reset();
-        file = std::make_unique<filesystem::RandomAccessFileStd>(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
-        loader = std::make_unique<TiffLoader>(file.get());
-        return *loader;
-    }
-};
-
-// Samples of the image as numbers.
-std::vector<std::uint64_t> samplesOf(imaging::ImageSource& img, int bytes)
-{
-    const auto px = test::readAll(img);
-    std::vector<std::uint64_t> out(px.size() / static_cast<std::size_t>(bytes));
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        std::uint64_t v = 0;
-        std::memcpy(&v, px.data() + i * bytes, static_cast<std::size_t>(bytes));
-        out[i] = v;
-    }
-    return out;
-}
+namespace {
 
 // A 64 x 64 RGB file of sampleValue, in four strips or two tiles, classic or BigTIFF, whose
 // directory also holds `entries` unknown tags that all point at one value of `valueBytes` bytes.
@@ -300,112 +207,6 @@ TEST_F(TiffLoaderTest, StripsPlanarAndTilesLoadTheirSamples)
     }
 }
 
-// Compressed strips and tiles are decoded side by side, each thread with its own handle, and
-// batches of strips overlap with writing the tiles: every layout must still give its samples in
-// place, upright or turned.
-TEST_F(TiffLoaderTest, StripsAndTilesDecodedSideBySideLandInPlace)
-{
-    test::GpuTileSize tiles(64);
-    struct Case {
-        const char* name;
-        int w, h, bits, compression, predictor, rowsPerStrip, tile, orientation;
-    };
-    const Case cases[] = {
-        {"lzw 8 one row per strip", 203, 77, 8, COMPRESSION_LZW, 1, 1, 0, 1},
-        {"deflate 16 predictor odd strips", 203, 77, 16, COMPRESSION_ADOBE_DEFLATE, 2, 5, 0, 1},
-        {"lzw 16 one strip", 203, 77, 16, COMPRESSION_LZW, 1, 77, 0, 1},
-        {"uncompressed 16 strips", 203, 77, 16, COMPRESSION_NONE, 1, 3, 0, 1},
-        // More strips than one batch holds: the next batch is decoded while one is written.
-        {"lzw 8 several batches", 1200, 1500, 8, COMPRESSION_LZW, 1, 16, 0, 1},
-        {"deflate 16 tiles, partial edges", 203, 77, 16, COMPRESSION_ADOBE_DEFLATE, 2, 0, 32, 1},
-        {"lzw 8 tiles", 203, 77, 8, COMPRESSION_LZW, 1, 0, 16, 1},
-        {"uncompressed 16 tiles", 203, 77, 16, COMPRESSION_NONE, 1, 0, 48, 1},
-        {"lzw 16 strips turned", 203, 77, 16, COMPRESSION_LZW, 1, 4, 0, 6},
-        {"deflate 8 tiles turned", 203, 77, 8, COMPRESSION_ADOBE_DEFLATE, 1, 0, 16, 6},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Layout l;
-        l.w = c.w;
-        l.h = c.h;
-        l.bits = c.bits;
-        l.compression = c.compression;
-        l.predictor = c.predictor;
-        l.rowsPerStrip = c.rowsPerStrip;
-        l.tile = c.tile;
-        l.orientation = c.orientation;
-        TiffLoader& loader = open(l);
-        ASSERT_TRUE(loader.readHeader());
-        auto img = loader.load();
-        ASSERT_TRUE(img);
-        const bool turned = c.orientation == 6;
-        const int ow = turned ? c.h : c.w, oh = turned ? c.w : c.h;
-        ASSERT_EQ(img->size(), Vec2i(ow, oh));
-        const auto s = samplesOf(*img, c.bits / 8);
-        const std::uint64_t mask = (1ull << c.bits) - 1;
-        int bad = 0;
-        for (int oy = 0; oy < oh; ++oy)
-            for (int ox = 0; ox < ow; ++ox) {
-                // Orientation 6: output (x, y) is source (y, H - 1 - x).
-                const int x = turned ? oy : ox, y = turned ? c.h - 1 - ox : oy;
-                for (int k = 0; k < 3; ++k)
-                    bad += s[(static_cast<std::size_t>(oy) * ow + ox) * 3 + k] !=
-                           (static_cast<std::uint64_t>(sampleValue(x, y, k)) & mask);
-            }
-        EXPECT_EQ(bad, 0);
-    }
-}
-
-// A tile decodes from its top, and only as far down as the image reaches: JPEG tiles, RGB and
-// YCbCr, whose last row of tiles or whose one tile overhangs the image give what libtiff's decode
-// of each whole tile gives.
-TEST_F(TiffLoaderTest, JpegTilesOverhangingTheImageGiveWhatWholeTilesDecodeTo)
-{
-    test::GpuTileSize tiles(64);
-    struct Case
-    {
-        const char* name;
-        int photometric, tile;
-    };
-    const Case cases[] = {
-        {"rgb, the last row of tiles overhangs", PHOTOMETRIC_RGB, 32},
-        {"ycbcr, the last row of tiles overhangs", PHOTOMETRIC_YCBCR, 48},
-        {"ycbcr, one tile larger than the image", PHOTOMETRIC_YCBCR, 256},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Layout l;
-        l.w = 203;
-        l.h = 77;
-        l.photometric = c.photometric;
-        l.compression = COMPRESSION_JPEG;
-        l.tile = c.tile;
-        TiffLoader& loader = open(l);
-        ASSERT_TRUE(loader.readHeader());
-        auto img = loader.load();
-        ASSERT_TRUE(img);
-        ASSERT_EQ(img->size(), Vec2i(l.w, l.h));
-        const std::vector<std::uint8_t> got = test::readAll(*img);
-        std::vector<std::uint8_t> whole(got.size());
-        TIFF* t = TIFFOpen(dir.file("x.tif").c_str(), "r");
-        ASSERT_TRUE(t);
-        if (c.photometric == PHOTOMETRIC_YCBCR)
-            TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-        std::vector<std::uint8_t> tile(static_cast<std::size_t>(TIFFTileSize(t)));
-        for (int ty = 0; ty < l.h; ty += l.tile)
-            for (int tx = 0; tx < l.w; tx += l.tile) {
-                ASSERT_EQ(TIFFReadTile(t, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, 0),
-                          tmsize_t(tile.size()));
-                for (int y = ty; y < std::min(ty + l.tile, l.h); ++y)
-                    std::memcpy(&whole[(static_cast<std::size_t>(y) * l.w + tx) * 3],
-                                &tile[static_cast<std::size_t>(y - ty) * l.tile * 3],
-                                static_cast<std::size_t>(std::min(l.tile, l.w - tx)) * 3);
-            }
-        TIFFClose(t);
-        EXPECT_TRUE(got == whole);
-    }
-}
-
 // The first directory of a tiled RGB file of 8 bits, its tiles all pointing at one empty LZW stream.
 std::vector<std::uint8_t> tiledHeader(std::uint32_t w, std::uint32_t h, std::uint32_t tw, std::uint32_t th)
 {
@@ -470,185 +271,6 @@ TEST_F(TiffLoaderTest, TilesFarLargerThanTheImageAreRefusedWithWords)
     EXPECT_EQ(bad, 0);
 }
 
-// A tiled RGB file of 8 bits per sample (RGBA, unassociated, for 4 samples) whose tiles hold the
-// stored bytes given, written as they are.
-void writeRawTiles(const std::string& path, std::uint32_t w, std::uint32_t h, std::uint32_t tile, int compression,
-                   const std::vector<std::vector<std::uint8_t>>& tiles, int samples = 3)
-{
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    ASSERT_TRUE(t);
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
-    if (samples == 4) {
-        std::uint16_t type = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &type);
-    }
-    TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
-    TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
-    for (std::size_t i = 0; i < tiles.size(); ++i)
-        TIFFWriteRawTile(t, static_cast<std::uint32_t>(i), const_cast<std::uint8_t*>(tiles[i].data()),
-                         static_cast<tmsize_t>(tiles[i].size()));
-    TIFFClose(t);
-}
-
-// libtiff's LZW stream of `bytes` zeros.
-std::vector<std::uint8_t> lzwZeros(const std::string& scratch, std::uint32_t bytes)
-{
-    TIFF* t = TIFFOpen(scratch.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, bytes);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1);
-    std::vector<std::uint8_t> zeros(bytes, 0);
-    TIFFWriteEncodedStrip(t, 0, zeros.data(), static_cast<tmsize_t>(bytes));
-    TIFFClose(t);
-    t = TIFFOpen(scratch.c_str(), "r");
-    std::vector<std::uint8_t> stored(static_cast<std::size_t>(TIFFGetStrileByteCount(t, 0)));
-    TIFFReadRawStrip(t, 0, stored.data(), static_cast<tmsize_t>(stored.size()));
-    TIFFClose(t);
-    return stored;
-}
-
-// A file of a few KB declaring four LZW tiles of 16384 x 16384 pixels over an image of 65536 x 19,
-// each tile's stream giving the 19 rows the image uses: it costs what the image needs, 5 MB, not a
-// gigabyte for each tile it declares. Measured as the growth of a fresh process's peak resident
-// memory.
-void tallTilesLoadWithinTheImagesMemory()
-{
-    test::TempDir dir;
-    const std::vector<std::uint8_t> used = lzwZeros(dir.file("zeros.tif"), 19 * 16384 * 4);
-    const std::string path = dir.file("tall.tif");
-    writeRawTiles(path, 65536, 19, 16384, COMPRESSION_LZW, {used, used, used, used}, 4);
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
-    {
-        filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
-        TiffLoader loader(&f);
-        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
-        auto img = loader.load();
-        ASSERT_TRUE(img) << loader.refusal();
-        ASSERT_EQ(img->size(), Vec2i(65536, 19));
-        const std::vector<std::uint8_t> px = test::readAll(*img);
-        // Black, and transparent.
-        EXPECT_EQ(std::count(px.begin(), px.end(), std::uint8_t(0)), std::ptrdiff_t(px.size()));
-    }
-    rusage after{};
-    ::getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KB more at the peak";
-}
-
-TEST(TiffLoaderMemory, TilesFarTallerThanTheImageCostWhatTheImageNeeds)
-{
-    oru::test::runInAFreshProcess(tallTilesLoadWithinTheImagesMemory);
-}
-
-TEST_F(TiffLoaderTest, TiledFileKeepsTileGridOrTurnsByOrientation)
-{
-    Layout tiled;
-    tiled.w = 300;
-    tiled.h = 200;
-    tiled.tile = 256;
-    TiffLoader& l = open(tiled);
-    ASSERT_TRUE(l.readHeader());
-    auto img = l.load();
-    ASSERT_TRUE(img);
-    EXPECT_EQ(img->tileLayout().tileCount, Vec2i(2, 1));
-    EXPECT_EQ(img->tileLayout().tileRect(1, 0).width(), 44);
-    EXPECT_EQ(img->tileLayout().tileRect(1, 0).height(), 200);
-
-    tiled.w = 40;
-    tiled.h = 20;
-    tiled.tile = 16;
-    tiled.orientation = 6;
-    TiffLoader& turned = open(tiled);
-    ASSERT_TRUE(turned.readHeader());
-    text::FastString orientation;
-    ASSERT_TRUE(turned.metadata()->get(text::FastString("tiff:Orientation"), orientation));
-    EXPECT_EQ(orientation, text::FastString("1"));
-    auto t = turned.load();
-    ASSERT_TRUE(t);
-    ASSERT_EQ(t->size(), Vec2i(20, 40));
-    const auto px = test::readAll(*t);
-    // Output (x, y) is source (y, H - 1 - x).
-    int bad = 0;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 20; ++x)
-            for (int k = 0; k < 3; ++k)
-                bad += px[(static_cast<std::size_t>(y) * 20 + x) * 3 + k] != (sampleValue(y, 19 - x, k) & 255);
-    EXPECT_EQ(bad, 0);
-}
-
-// A strip or tile that libtiff cannot decode fails the load, which says which one and why, in
-// every reader: tiles kept as they are or turned, strips decoded side by side or one at a time,
-// planes of their own.
-TEST_F(TiffLoaderTest, ImageDataThatDoesNotDecodeFailsTheLoadWithWords)
-{
-    struct Case
-    {
-        const char* name;
-        Layout layout;
-        std::uint32_t piece; // whose stored bytes become junk
-        const char* words;
-    };
-    auto layout = [](int compression, int tile, int rowsPerStrip, int orientation, int planar) {
-        Layout l;
-        l.w = 48;
-        l.h = 48;
-        l.compression = compression;
-        l.tile = tile;
-        l.rowsPerStrip = rowsPerStrip;
-        l.orientation = orientation;
-        l.planar = planar;
-        return l;
-    };
-    const Case cases[] = {
-        {"deflate tiles", layout(COMPRESSION_ADOBE_DEFLATE, 16, 0, 1, PLANARCONFIG_CONTIG), 4, "tile 5 of 9"},
-        {"deflate tiles, turned", layout(COMPRESSION_ADOBE_DEFLATE, 16, 0, 8, PLANARCONFIG_CONTIG), 4,
-         "tile 5 of 9"},
-        {"tile data that is not LZW", layout(COMPRESSION_LZW, 16, 0, 1, PLANARCONFIG_CONTIG), 8, "tile 9 of 9"},
-        {"LZW strips side by side", layout(COMPRESSION_LZW, 0, 16, 1, PLANARCONFIG_CONTIG), 1, "strip 2 of 3"},
-        {"one LZW strip", layout(COMPRESSION_LZW, 0, 48, 1, PLANARCONFIG_CONTIG), 0, "strip 1 of 1"},
-        {"deflate planes", layout(COMPRESSION_ADOBE_DEFLATE, 0, 16, 1, PLANARCONFIG_SEPARATE), 7, "strip 8 of 9"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir.file("damaged.tif");
-        writeTiff(path, c.layout);
-        std::uint64_t offset = 0, count = 0;
-        {
-            TIFF* t = TIFFOpen(path.c_str(), "r");
-            ASSERT_TRUE(t);
-            offset = TIFFGetStrileOffset(t, c.piece);
-            count = TIFFGetStrileByteCount(t, c.piece);
-            TIFFClose(t);
-        }
-        FILE* f = std::fopen(path.c_str(), "r+b");
-        ASSERT_TRUE(f);
-        std::fseek(f, static_cast<long>(offset), SEEK_SET);
-        for (std::uint64_t i = 0; i < count; ++i)
-            std::fputc(0xFF, f);
-        std::fclose(f);
-
-        filesystem::RandomAccessFileStd file(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
-        TiffLoader loader(&file);
-        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
-        EXPECT_FALSE(loader.load());
-        const std::string& why = loader.refusal();
-        EXPECT_EQ(why.rfind(std::string("the image data cannot be decoded: ") + c.words + " cannot be decoded (", 0),
-                  0u)
-            << why;
-        EXPECT_EQ(why.back(), ')') << "libtiff's words: " << why;
-    }
-}
-
 TEST_F(TiffLoaderTest, AssociatedAlphaIsUndoneUnassociatedKept)
 {
     const auto pixel = [](int, int, int k) { return std::array<int, 4>{100, 50, 25, 128}[static_cast<std::size_t>(k)]; };
@@ -680,42 +302,6 @@ TEST_F(TiffLoaderTest, AssociatedAlphaIsUndoneUnassociatedKept)
     }
 }
 
-TEST_F(TiffLoaderTest, YCbCrStripsGiveRightColoursForWidthsOffTheSubsampling)
-{
-    // 5 x 4, 2 x 2 subsampling: rows are padded to 3 blocks, so the second block row starts at
-    // block 3. Y differs per block row; neutral chroma makes every pixel grey at its Y.
-    const std::string path = dir.file("y.tif");
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 5);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
-    std::vector<std::uint8_t> data;
-    for (int by = 0; by < 2; ++by)
-        for (int bx = 0; bx < 3; ++bx) {
-            const std::uint8_t y = static_cast<std::uint8_t>(40 + by * 100 + bx * 20);
-            data.insert(data.end(), {y, y, y, y, 128, 128});
-        }
-    TIFFWriteRawStrip(t, 0, data.data(), static_cast<tmsize_t>(data.size()));
-    TIFFClose(t);
-    filesystem::RandomAccessFileStd f(path.c_str(), filesystem::RandomAccessFileStd::ReadOnly);
-    TiffLoader l(&f);
-    ASSERT_TRUE(l.readHeader());
-    auto img = l.load();
-    ASSERT_TRUE(img);
-    const auto px = test::readAll(*img);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 5; ++x)
-            for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(px[(static_cast<std::size_t>(y) * 5 + x) * 3 + k], 40 + (y / 2) * 100 + (x / 2) * 20, 2)
-                    << x << "," << y;
-}
-
 TEST_F(TiffLoaderTest, RefusalsAndUnsupportedFormats)
 {
     for (int photometric : {PHOTOMETRIC_MINISBLACK, PHOTOMETRIC_SEPARATED}) {
@@ -738,6 +324,49 @@ TEST_F(TiffLoaderTest, RefusalsAndUnsupportedFormats)
     TiffLoader bad(&f);
     EXPECT_FALSE(bad.readHeader());
     EXPECT_FALSE(bad.load());
+}
+
+// A layout the readers of strips and tiles do not read is refused at the header, named as such,
+// in every codec; the same samples in strips load.
+TEST_F(TiffLoaderTest, LayoutsNotReadAreRefusedByName)
+{
+    const std::string planes = "a TIFF image in tiles of separate planes, a layout that cannot be read here; save "
+                               "it in strips, or with the samples of each pixel together (RGBRGB), first";
+    const std::string ycbcr = "a TIFF image in tiles of YCbCr samples without JPEG compression, a layout that "
+                              "cannot be read here; save it as RGB, or in strips, first";
+    struct Case
+    {
+        const char* name;
+        int planar, photometric, compression;
+        const std::string& refusal;
+    };
+    const Case cases[] = {
+        {"planes, uncompressed", PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_NONE, planes},
+        {"planes, LZW", PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_LZW, planes},
+        {"planes, Deflate", PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_ADOBE_DEFLATE, planes},
+        {"planes, JPEG", PLANARCONFIG_SEPARATE, PHOTOMETRIC_RGB, COMPRESSION_JPEG, planes},
+        {"YCbCr, LZW", PLANARCONFIG_CONTIG, PHOTOMETRIC_YCBCR, COMPRESSION_LZW, ycbcr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        l.w = 40;
+        l.h = 24;
+        l.tile = 16;
+        l.planar = c.planar;
+        l.photometric = c.photometric;
+        l.compression = c.compression;
+        TiffLoader& tiled = open(l);
+        EXPECT_FALSE(tiled.readHeader());
+        EXPECT_EQ(tiled.refusal(), c.refusal);
+        if (c.photometric == PHOTOMETRIC_RGB) {
+            l.tile = 0;
+            l.rowsPerStrip = 8;
+            TiffLoader& strips = open(l);
+            ASSERT_TRUE(strips.readHeader()) << strips.refusal();
+            EXPECT_TRUE(strips.load()) << strips.refusal();
+        }
+    }
 }
 
 TEST_F(TiffLoaderTest, DamagedDirectoryAndStripAreRefusedOrLoadInBounds)

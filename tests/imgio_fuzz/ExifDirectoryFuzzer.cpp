@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "debug/Log.h"
-#include "imgio/MetaDataParser.h"
+#include "metadata/MetaDataParser.h"
 
 namespace {
 

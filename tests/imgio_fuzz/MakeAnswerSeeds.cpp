@@ -5,7 +5,7 @@
 //   fuzz_make_answer_seeds HELPER FOLDER PACKET...
 
 #include "XmpHelperAnswer.h"
-#include "imgio/XmpFrames.h"
+#include "metadata/XmpFrames.h"
 
 #include <cstdio>
 #include <cstring>

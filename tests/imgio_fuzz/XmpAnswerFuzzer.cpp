@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "imgio/XmpFrames.h"
+#include "metadata/XmpFrames.h"
 
 using namespace oru::metadata;
 

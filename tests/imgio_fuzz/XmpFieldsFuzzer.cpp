@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "imgio/XmpFields.h"
+#include "metadata/XmpFields.h"
 
 using namespace oru::metadata;
 

@@ -4,7 +4,7 @@
 // protocol's command line, the packet sent and the answer read over one socket (a read grows no file,
 // so the helper cannot answer into one).
 
-#include "imgio/XmpProtocol.h"
+#include "metadata/XmpProtocol.h"
 
 #include <cerrno>
 #include <chrono>

@@ -4,8 +4,8 @@
 
 #include "XmpHelperAnswer.h"
 
-#include "imgio/XmpFrames.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/XmpFrames.h"
+#include "metadata/XmpHelper.h"
 
 #include <gtest/gtest.h>
 

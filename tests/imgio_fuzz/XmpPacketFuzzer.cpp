@@ -7,7 +7,7 @@
 #include <string>
 
 #include "debug/Log.h"
-#include "imgio/MetaDataParser.h"
+#include "metadata/MetaDataParser.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -68,9 +68,9 @@
 #include "imgio/Metadata.h"
 #include "imgio/PngSaver.h"
 #include "imgio/TiffSaver.h"
-#include "imgio/XmpHelper.h"
-#include "plugin/common/filtering/ImageProcessingUtils.h"
+#include "metadata/XmpHelper.h"
 #include "platform/gl/Egl.h"
+#include "plugin/common/filtering/ImageProcessingUtils.h"
 #include "plugin/common/modules/BaseFilterModuleSerializer.h"
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
@@ -193,46 +193,6 @@ OutputType outputTypeOf(const std::string& path)
     throw Failure("output " + path + ": unknown format (use .jpg, .tif or .png)");
 }
 
-// Remembers whether the decoder asked for bytes past the end of the file: the loaders finish a cut
-// file with filler, so this is how a truncated input shows.
-class WatchedFile : public filesystem::RandomAccessFile
-{
-public:
-    explicit WatchedFile(const std::string& path) : _file(FastString(path.c_str()), filesystem::RandomAccessFileStd::ReadOnly)
-    {
-    }
-    bool size(uint64_t* size) override { return _file.size(size); }
-    bool flush() override { return _file.flush(); }
-    uint64_t read(uint64_t count, void* dst) override
-    {
-        // A short last block is normal; only a read that finds nothing left means the decoder
-        // wanted more than the file holds.
-        const uint64_t n = _file.read(count, dst);
-        if (n == 0 && count > 0)
-            _shortRead = true;
-        return n;
-    }
-    uint64_t write(uint64_t, const void*) override { return 0; }
-    bool seek(int64_t offset, int origin) override { return _file.seek(offset, origin); }
-    bool tell(uint64_t* position) override { return _file.tell(position); }
-    // The loaders' threads read side by side.
-    bool readAt(uint64_t offset, uint64_t count, void* dst, uint64_t* got) override
-    {
-        if (!_file.readAt(offset, count, dst, got))
-            return false;
-        if (*got == 0 && count > 0)
-            _shortRead = true;
-        return true;
-    }
-
-    bool shortRead() const { return _shortRead; }
-    void resetShortRead() { _shortRead = false; }
-
-private:
-    filesystem::RandomAccessFileStd _file;
-    std::atomic<bool> _shortRead{false};
-};
-
 // Progress on standard error in steps of ten percent, from whichever thread reports.
 class Progress
 {
@@ -307,9 +267,10 @@ bool hasAlpha(std::uint32_t pf) { return pf == imaging::PfRGBA8 || pf == imaging
 
 Loaded loadInput(const std::string& path)
 {
-    std::unique_ptr<WatchedFile> file;
+    std::unique_ptr<filesystem::RandomAccessFileStd> file;
     try {
-        file = std::make_unique<WatchedFile>(path);
+        file = std::make_unique<filesystem::RandomAccessFileStd>(FastString(path.c_str()),
+                                                                 filesystem::RandomAccessFileStd::ReadOnly);
     } catch (const std::exception&) {
         throw Failure("input " + path + ": " + openFailureOf(path, errno));
     }
@@ -321,15 +282,13 @@ Loaded loadInput(const std::string& path)
     Loaded r;
     r.metadata = loader->metadata();
     r.profile = loader->colorProfile();
-    file->resetShortRead();
-    // Silent: nothing is printed before the input has proved good.
+    // Silent: nothing is printed before the input has proved good. A file cut short is the loader's
+    // to tell, as in every program.
     util::SharedPtr<imaging::ImageSource> source = loader->load();
-    if (!source && !file->shortRead()) {
+    if (!source) {
         const std::string why = imgio::loadFailureOf(*loader);
         throw Failure("input " + path + ": " + (why.empty() ? "the image data cannot be read" : why));
     }
-    if (file->shortRead())
-        throw Failure("input " + path + ": the file is truncated");
     const std::uint32_t pf = source->pixelFormat();
     if (pf != imaging::PfRGB8 && pf != imaging::PfRGB16 && pf != imaging::PfRGBA8 && pf != imaging::PfRGBA16)
         throw Failure("input " + path + ": pixel format " + imaging::pixelFormatToString(pf).toStdString() +

@@ -65,7 +65,7 @@
 #include "imaging/ImageSource.h"
 #include "imaging/PixelFormat.h"
 #include "imgio/ImageLoaderFactory.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/XmpHelper.h"
 #include "platform/gl/Egl.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopFilterImageLoader.h"

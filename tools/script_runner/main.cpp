@@ -17,7 +17,7 @@
 #include "gui/x11/ApplicationWin32.h"
 #include "gui/x11/WindowWin32.h"
 #include "imgio/ImageLoaderFactory.h"
-#include "imgio/XmpHelper.h"
+#include "metadata/XmpHelper.h"
 #include "platform/gl/Egl.h"
 #include "platform/x11/X11Display.h"
 #include "plugin/common/core/ApplicationController.h"

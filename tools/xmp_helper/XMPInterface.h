@@ -37,7 +37,7 @@ public:
     int setProperty(const std::string& name, const std::string& value, uint32_t options);
     int setArray(const std::string& name, const std::list<std::string>& pieces, uint32_t arrayOptions);
     int setLocalizedText(const std::string& name, const std::string& value);
-    // Replaces the property `name` with the tree of `nodes` (paths below it, imgio/XmpFrames.h): 0,
+    // Replaces the property `name` with the tree of `nodes` (paths below it, metadata/XmpFrames.h): 0,
     // or 16 when a prefix on the way is unknown, 17 when the toolkit refuses a node; the property
     // is then left out whole, `why` says what stopped it.
     struct Node

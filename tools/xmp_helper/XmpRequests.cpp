@@ -207,9 +207,13 @@ std::string answerRead(const std::string& input, std::uint64_t namedCuts)
             },
             [](const std::string& prefix) { return namespaceOfPrefix(prefix); });
         if (repair.packet.empty() || repaired.parse(repair.packet) != 0) {
-            frames::append(out, frames::End, frames::kUnreadable,
-                           parsed.complaint() + " (nothing kept" +
-                               (repair.dropped.empty() ? "" : ": " + joined(repair.dropped)) + ")");
+            // The caller keeps what it can read of such a packet itself and names that: the
+            // toolkit's complaint is the cause, what the repair tried is for the log.
+            if (!repair.dropped.empty())
+                frames::append(out, frames::Note,
+                               "XMP packet: no part of it could be repaired (" + joined(repair.dropped) + ")",
+                               "");
+            frames::append(out, frames::End, frames::kUnreadable, parsed.complaint());
             return out;
         }
         frames::append(out, frames::Note,

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the XMP helper does for one request, its answer in frames (imgio/XmpFrames.h).
+// What the XMP helper does for one request, its answer in frames (metadata/XmpFrames.h).
 
-#include "imgio/XmpFrames.h"
+#include "metadata/XmpFrames.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
 // The XMP helper: the only program that hands the XMP toolkit bytes from a file. Its caller starts it
 // for one packet to read or one file to write, with the limits it must run under; it takes them on
 // before it reads a byte, answers in frames and ends. Its command line, requests, answers and exit
-// statuses are those of imgio/XmpProtocol.h.
+// statuses are those of metadata/XmpProtocol.h.
 
 #include "Sandbox.h"
 #include "XMPInterface.h"
 #include "XmpRequests.h"
-#include "imgio/XmpProtocol.h"
+#include "metadata/XmpProtocol.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -22,8 +22,8 @@
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/PixelFormat.h"
-#include "imgio/MetadataFixtures.h"
 #include "imgio/TiffSaver.h"
+#include "metadata/MetadataFixtures.h"
 #include "text/Encode.h"
 #include "xml/XmlDocument.h"
 

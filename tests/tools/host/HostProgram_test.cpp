@@ -292,6 +292,52 @@ TEST(HostProgram, ImageDataThatDoesNotDecodeIsRefusedInTheFileConversionsWords)
     EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
 }
 
+// A JPEG whose image data is whole is converted by both programs, as the whole file is, whether
+// its end marker (FF D9) or only the D9 is missing, in every coding; one cut inside its scan is
+// refused by both in the same words (arithmetic coding, where libjpeg says nothing of the cut), and
+// nothing is written. The loader's tests compare the pixels of every coding.
+TEST(HostProgram, AJpegWithoutItsEndMarkerIsConvertedByBothProgramsAndACutOneRefused)
+{
+    using imgio::test::JpegCoding;
+    TempDir dir;
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes, std::size_t size) {
+        std::ofstream(dir.file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+        return dir.file(name);
+    };
+    const std::vector<std::uint8_t> baseline = imgio::test::encodeJpeg(96, 80, 3);
+    const std::vector<std::uint8_t> progressive = imgio::test::encodeJpeg(96, 80, 3, {}, {}, JpegCoding::Progressive);
+    const std::vector<std::uint8_t> arithmetic = imgio::test::encodeJpeg(96, 80, 3, {}, {}, JpegCoding::Arithmetic);
+    const std::string whole = write("whole.jpg", baseline, baseline.size());
+    const std::pair<const char*, std::string> endless[] = {
+        {"baseline without D9", write("no-d9.jpg", baseline, baseline.size() - 1)},
+        {"baseline without FF D9", write("no-ffd9.jpg", baseline, baseline.size() - 2)},
+        {"progressive without FF D9", write("progressive.jpg", progressive, progressive.size() - 2)},
+        {"arithmetic without FF D9", write("arithmetic.jpg", arithmetic, arithmetic.size() - 2)},
+    };
+    const std::string cut = write("cut.jpg", arithmetic, arithmetic.size() * 2 / 3);
+    const std::pair<const char*, std::string> programs[] = {{ORU_HOST_PROGRAM, "oru_host"},
+                                                            {ORU_CONVERT_FILE, "convert_file"}};
+    for (const auto& [program, name] : programs) {
+        SCOPED_TRACE(name);
+        const HostRun sound = runProgram(program, {whole, dir.file("whole.tif")}, dir);
+        ASSERT_EQ(sound.status, 0) << sound.err;
+        for (const auto& [what, input] : endless) {
+            SCOPED_TRACE(what);
+            const HostRun run = runProgram(program, {input, dir.file("out.tif")}, dir);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(access(dir.file("out.tif").c_str(), F_OK), 0);
+            if (std::string(what).rfind("baseline", 0) == 0)
+                EXPECT_TRUE(readText(dir.file("out.tif")) == readText(dir.file("whole.tif")));
+            std::remove(dir.file("out.tif").c_str());
+        }
+        const HostRun refused = runProgram(program, {cut, dir.file("out.tif")}, dir);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, name + ": input " + cut + ": the file is truncated\n");
+        EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+    }
+}
+
 TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)
 {
     TempDir dir;

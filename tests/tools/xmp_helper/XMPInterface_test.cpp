@@ -1,8 +1,8 @@
 #include "XMPInterface.h"
 
 #include "XmpRequests.h"
-#include "imgio/MetaData.h"
-#include "imgio/MetaDataParser.h"
+#include "metadata/MetaData.h"
+#include "metadata/MetaDataParser.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "XMPInterface.h"
 #include "XmpRequests.h"
-#include "imgio/MetaDataParser.h"
+#include "metadata/MetaDataParser.h"
 
 #include <gtest/gtest.h>
 

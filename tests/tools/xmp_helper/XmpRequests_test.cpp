@@ -1,8 +1,8 @@
 #include "XmpRequests.h"
 
 #include "XMPInterface.h"
-#include "imgio/MetaData.h"
-#include "imgio/XmpFrames.h"
+#include "metadata/MetaData.h"
+#include "metadata/XmpFrames.h"
 
 #include <gtest/gtest.h>
 

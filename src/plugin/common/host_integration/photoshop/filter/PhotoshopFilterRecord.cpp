@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "assert/Assert.h"
+#include "binary_parse/ByteArrayCursor.h"
 #include "debug/Log.h"
 #include "eos/MainThreadCaller.h"
 #include "icc/ColorProfile.h"
 #include "imaging/ImageData.h"
-#include "imgio/ByteArrayCursor.h"
 #include "imgio/Metadata.h"
 #include "plugin/common/host_integration/photoshop/PhotoshopDescriptor.h"
 #include "text/Utf.h"

@@ -1,0 +1,437 @@
+#include "metadata/MetaDataParser.h"
+
+// The metadata written into a saved file by the XMP helper: a TIFF in place, undone should it fail,
+// any other file through a work copy in a folder of the write's own beside it.
+
+#include "debug/Log.h"
+#include "filesystem/SaveTarget.h"
+#include "metadata/MetadataFormat.h"
+#include "metadata/TiffStructure.h"
+#include "metadata/XmpFields.h"
+#include "metadata/XmpHelper.h"
+#include "metadata/XmpNamespaces.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace oru::metadata {
+
+namespace {
+
+// A copy of `from` as the new file `to`, with its mode.
+bool copyFile(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return false;
+    struct stat st
+    {
+    };
+    const int out = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)
+                        ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)
+                        : -1;
+    bool ok = out >= 0 && ::fchmod(out, st.st_mode & 07777) == 0;
+    for (off_t left = st.st_size; ok && left > 0;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (n > 0) {
+            left -= n;
+            continue;
+        }
+        if (n == 0 || (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)) {
+            ok = false;
+            break;
+        }
+        // A file system that cannot copy in the kernel.
+        char buffer[65536];
+        const ssize_t r = ::read(in, buffer, sizeof buffer);
+        ok = r > 0 && ::write(out, buffer, size_t(r)) == r;
+        left -= r > 0 ? r : 0;
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0)
+        ok = false;
+    if (!ok && out >= 0)
+        ::unlink(to.c_str());
+    return ok;
+}
+
+} // namespace
+
+namespace {
+
+// The bytes of a TIFF that a metadata write may change in place: its head and everything from its
+// first directory's values on; the pixels lie before them, and the toolkit puts what it adds at the
+// end. Kept instead of a copy of the whole file, so that a failed write can be undone.
+struct TiffTail
+{
+    off_t size = 0;
+    off_t from = 0;
+    std::string head;
+    std::string tail;
+};
+
+constexpr off_t kMaxTiffTail = off_t(64) << 20;
+
+bool readAt(int fd, off_t at, std::size_t n, std::string& out)
+{
+    out.assign(n, 0);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, out.data() + got, n - got, at + off_t(got));
+        if (r <= 0 && !(r < 0 && errno == EINTR))
+            return false;
+        got += r > 0 ? std::size_t(r) : 0;
+    }
+    return true;
+}
+
+bool writeAt(int fd, off_t at, const std::string& bytes)
+{
+    std::size_t put = 0;
+    while (put < bytes.size()) {
+        const ssize_t w = ::pwrite(fd, bytes.data() + put, bytes.size() - put, at + off_t(put));
+        if (w <= 0 && !(w < 0 && errno == EINTR))
+            return false;
+        put += w > 0 ? std::size_t(w) : 0;
+    }
+    return true;
+}
+
+bool readTiffTail(const std::string& path, TiffTail& t)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st
+    {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 16 && readAt(fd, 0, 16, t.head);
+    TiffHead head;
+    ok = ok && decodeTiffHead(t.head, head, true);
+    t.size = st.st_size;
+    const std::uint64_t ifd = ok ? head.firstDirectory : 0;
+    std::uint64_t from = ifd;
+    std::string count;
+    const int countBytes = tiffCountBytes(head.bigTiff), entryBytes = tiffEntryBytes(head.bigTiff);
+    ok = ok && ifd >= 8 && ifd < std::uint64_t(t.size) &&
+         readAt(fd, off_t(ifd), std::size_t(countBytes), count);
+    const std::uint64_t entries = ok ? numberAt(count, 0, countBytes, head.bigEndian) : 0;
+    std::string dir;
+    ok = ok && entries < 4096 && readAt(fd, off_t(ifd) + countBytes, std::size_t(entries * entryBytes), dir);
+    for (std::uint64_t i = 0; ok && i < entries; ++i) {
+        const TiffField f = decodeTiffField(dir, std::size_t(i * entryBytes), head.bigEndian, head.bigTiff);
+        // A 64-bit type in a classic TIFF counts as its size too: its value moves with the rest.
+        const std::uint64_t size = std::uint64_t(tiffTypeSize(f.type, true));
+        ok = size != 0;
+        // The values that lie outside their entry, and the directories the entry points at.
+        if (ok && (f.count * size > std::uint64_t(tiffInlineBytes(head.bigTiff)) || f.tag == 330 ||
+                   f.tag == 34665 || f.tag == 34853))
+            from = std::min(from, f.value);
+    }
+    ok = ok && from >= 8 && from <= std::uint64_t(t.size) && t.size - off_t(from) <= kMaxTiffTail;
+    t.from = off_t(from);
+    ok = ok && readAt(fd, t.from, std::size_t(t.size - t.from), t.tail);
+    ::close(fd);
+    return ok;
+}
+
+bool restoreTiffTail(const std::string& path, const TiffTail& t)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool ok = ::ftruncate(fd, t.size) == 0 && writeAt(fd, t.from, t.tail) && writeAt(fd, 0, t.head);
+    return ::close(fd) == 0 && ok;
+}
+
+struct WriteAttempt
+{
+    bool written = false;
+    // The file is as it was when the write failed.
+    bool sound = true;
+    bool notStarted = false;
+    // Ended from outside: the request is not why.
+    bool killed = false;
+    // Ended because the disk did not take the write in the disk's time.
+    bool byDisk = false;
+    // The system refused the helper's start (its error): nothing can be carried.
+    int refused = 0;
+    // The disk or a file size limit refused the write (an errno value): the save fails as a whole,
+    // as it would for its pixels.
+    int diskError = 0;
+    std::string failure;
+    std::string detail;
+    // Properties the write left out whole: (name, why).
+    std::vector<std::pair<std::string, std::string>> leftOut;
+};
+
+bool isDiskError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+}
+
+// Whether the file system, or the file size limit the program runs under, leaves no room for what
+// a write adds: an errno value, 0 when there is room.
+int noRoomFor(const std::string& file, std::size_t bytes)
+{
+    const std::uint64_t needed = std::uint64_t(bytes) * 2 + (std::uint64_t(1) << 20);
+    struct statvfs fs
+    {
+    };
+    if (::statvfs(file.c_str(), &fs) == 0 && std::uint64_t(fs.f_bavail) * fs.f_frsize < needed)
+        return ENOSPC;
+    struct stat st
+    {
+    };
+    rlimit size{};
+    if (::stat(file.c_str(), &st) == 0 && ::getrlimit(RLIMIT_FSIZE, &size) == 0 &&
+        size.rlim_cur != RLIM_INFINITY && std::uint64_t(size.rlim_cur) < std::uint64_t(st.st_size) + needed)
+        return EFBIG;
+    return 0;
+}
+
+// The folder of one write's own beside the file (FILE "._d_"), which the helper may make files in and
+// nothing else shares: the file's folder may hold the person's folders, and Landlock grants a folder
+// with all below it. It holds the file's work copy or a link to it, under the file's own name, and
+// the toolkit's temporary files beside that; it goes, with what it holds, when the write ends.
+class WorkFolder
+{
+public:
+    explicit WorkFolder(const std::string& file)
+        : _path(file + filesystem::kTwinWorkFolderSuffix),
+          _inside(_path + "/" + file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1))
+    {
+        _made = ::mkdir(_path.c_str(), 0700) == 0;
+        // One a killed write of this file left behind goes first.
+        if (!_made && errno == EEXIST) {
+            clear();
+            _made = ::mkdir(_path.c_str(), 0700) == 0;
+        }
+    }
+    ~WorkFolder()
+    {
+        if (_made)
+            clear();
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    bool made() const { return _made; }
+    // The name of the file in it.
+    const std::string& inside() const { return _inside; }
+
+private:
+    void clear()
+    {
+        for (const char* companion : {"", "._00_", "._01_"})
+            ::unlink((_inside + companion).c_str());
+        ::rmdir(_path.c_str());
+    }
+
+    std::string _path, _inside;
+    bool _made = false;
+};
+
+// One write of `request` into `file`: a TIFF in place, undone should it fail; any other file through
+// a work copy, which the toolkit rewrites whole anyway. The helper writes in a folder of the write's
+// own, a TIFF through a link there; where that folder or link cannot be made, beside the file.
+WriteAttempt attemptWrite(const std::string& file, const std::string& request, const XmpHelperTime& time)
+{
+    WriteAttempt a;
+    TiffTail tail;
+    const bool inPlace = readTiffTail(file, tail);
+    WorkFolder folder(file);
+    const bool linked = inPlace && folder.made() && ::link(file.c_str(), folder.inside().c_str()) == 0;
+    const std::string target = linked || (!inPlace && folder.made()) ? folder.inside()
+                               : inPlace                             ? file
+                                                                     : file + filesystem::kTwinWorkCopySuffix;
+    if (!inPlace && !copyFile(file, target)) {
+        a.diskError = isDiskError(errno) ? errno : 0;
+        a.failure = std::string("its work copy could not be made (") + std::strerror(errno) + ")";
+        return a;
+    }
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, target, request, time);
+    for (const std::string& note : run.answer.notes)
+        ORU_LOG(3, "%*") % note;
+    a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
+    a.killed = run.result == XmpHelperResult::Killed;
+    a.byDisk = run.byDisk;
+    a.refused = run.result == XmpHelperResult::NotStarted ? run.systemError : 0;
+    const bool ok = run.answered() && run.answer.status == frames::kOk;
+    // A link the toolkit replaced with a file of its own carries the write as a copy does.
+    auto sameFile = [&] {
+        struct stat there
+        {
+        }, here{};
+        return ::stat(target.c_str(), &there) == 0 && ::stat(file.c_str(), &here) == 0 &&
+               there.st_dev == here.st_dev && there.st_ino == here.st_ino;
+    };
+    if (ok && ((inPlace && (!linked || sameFile())) || ::rename(target.c_str(), file.c_str()) == 0)) {
+        a.written = true;
+        a.detail = run.answer.detail;
+        a.leftOut = run.answer.leftOut;
+        return a;
+    }
+    a.failure = !run.answered() ? run.failure
+                : ok            ? std::string("its work copy could not replace it")
+                                : run.answer.detail;
+    // Whatever ended the write, a disk or a size limit without room for it is what failed.
+    a.diskError = noRoomFor(file, request.size());
+    if (inPlace)
+        a.sound = restoreTiffTail(file, tail);
+    for (const char* companion : {"._00_", "._01_"})
+        ::unlink((target + companion).c_str());
+    if (target != file)
+        ::unlink(target.c_str());
+    return a;
+}
+
+// What a map holds of the three blocks a write puts into a file, as "XMP, EXIF and IPTC".
+std::string blocksOf(const PropertyMap& map)
+{
+    bool exif = false, iptc = false;
+    for (const auto& [name, value] : map) {
+        const std::string prefix = prefixOf(name);
+        exif = exif || prefix == "exif" || prefix == "exifEX" || prefix == "aux" ||
+               (prefix == "tiff" && name != "tiff:ImageWidth" && name != "tiff:ImageLength");
+        iptc = iptc || prefix == "photoshop" || prefix == "Iptc4xmpCore" ||
+               (prefix == "dc" && name != "dc:format");
+    }
+    std::vector<std::string> blocks = {"XMP"};
+    if (exif)
+        blocks.push_back("EXIF");
+    if (iptc)
+        blocks.push_back("IPTC");
+    std::string text;
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == blocks.size() ? " and " : ", ") + blocks[i];
+    return text;
+}
+
+} // namespace
+
+bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bool, bool* packetWritten)
+{
+    if (packetWritten)
+        *packetWritten = false;
+    _xmpHelperFailure.clear();
+    _xmpWriteLoss.clear();
+    _xmpWriteLostAll = false;
+    _xmpWriteLeftOut.clear();
+    _xmpWriteDropped.clear();
+    _properties.setProperties(map);
+    std::string request(frames::kHead);
+    PropertyCuts cuts;
+    DroppedBytes bytesDropped;
+    const bool merged = xmpMergeRequest(_properties.properties(), request, cuts, &bytesDropped);
+    _properties.setCuts(cuts);
+    const std::string file = path ? path : "";
+    if (file.empty())
+        return false;
+
+    // One processor time a photograph: what its reads took in the helper is not given again here.
+    const XmpHelperLimits limits = xmpHelperLimits();
+    XmpHelperTime time = wholeXmpHelperTime();
+    time.processor =
+        !_xmpHelperEndedBy.empty()
+            ? std::chrono::milliseconds(0)
+            : time.processor - std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperTime);
+    time.wall -= std::chrono::duration_cast<std::chrono::milliseconds>(_xmpHelperWall);
+    const auto left = std::min(time.processor, time.wall);
+    WriteAttempt first;
+    bool triedAgain = false;
+    if (left > std::chrono::milliseconds(0)) {
+        first = attemptWrite(file, request, time);
+        // A kill from outside (the out-of-memory killer, a person) says nothing of the request: the
+        // same write once more, in the time the killed one was given.
+        if (!first.written && first.killed && first.sound && !first.diskError) {
+            ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*; written once more") % file %
+                first.failure;
+            first = attemptWrite(file, request, time);
+            triedAgain = true;
+        }
+        _xmpWriteLeftOut = first.leftOut;
+        if (first.written) {
+            _xmpWriteDropped = std::move(bytesDropped);
+            if (packetWritten)
+                *packetWritten = true;
+            return first.detail == frames::kMergedIntoPacket && merged;
+        }
+    } else {
+        // What ended the read is why the write has no time: said as it happened.
+        first.failure = !_xmpHelperEndedBy.empty() ? _xmpHelperEndedBy
+                        : time.wall <= std::chrono::milliseconds(0)
+                            ? "the XMP helper went over the photograph's time on the clock (" +
+                                  std::to_string(xmpHelperWallTime(limits).count() / 1000) + " s)"
+                            : "the XMP helper went over its time (" + std::to_string(limits.seconds) + " s)";
+    }
+    // A file that cannot be put back as it was is no output; nor is one the disk has no room for,
+    // nor one whose metadata the system left no room to write (a process limit refused the
+    // helper): that save fails with its cause instead of passing for a success without metadata.
+    if (!first.sound || first.diskError || first.refused) {
+        errno = first.diskError ? first.diskError : first.refused ? first.refused : EIO;
+        return false;
+    }
+    _xmpHelperFailure = first.failure;
+    ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*") % file % first.failure;
+
+    // Once more with what a photographer wrote and the EXIF and IPTC blocks only: small and quick,
+    // with a short time of its own.
+    PropertyMap kept;
+    std::vector<std::string> dropped;
+    for (const auto& [name, value] : map) {
+        if (isPhotographersProperty(name))
+            kept.emplace(name, value);
+        else if (name != "tiff:ImageWidth" && name != "tiff:ImageLength")
+            dropped.push_back(name);
+    }
+    const bool smaller = !dropped.empty() || left <= std::chrono::milliseconds(0);
+    // A disk that did not take the write in its time would hold the smaller write, which rewrites
+    // the same file there, as long again.
+    if (!first.notStarted && !first.byDisk && !triedAgain && smaller && !kept.empty()) {
+        std::string second(frames::kHead);
+        PropertyCuts secondCuts;
+        DroppedBytes secondDropped;
+        xmpMergeRequest(kept, second, secondCuts, &secondDropped);
+        const std::chrono::milliseconds slice = std::chrono::seconds(std::max(1u, limits.seconds / 5));
+        const WriteAttempt retry =
+            attemptWrite(file, second, XmpHelperTime{slice, slice, slice * kWallPerProcessorSecond});
+        if (!retry.sound || retry.diskError) {
+            errno = retry.diskError ? retry.diskError : EIO;
+            return false;
+        }
+        if (retry.written) {
+            _xmpWriteLeftOut = retry.leftOut;
+            _xmpWriteDropped = std::move(secondDropped);
+            std::string names;
+            for (std::size_t i = 0; i < dropped.size() && i < 5; ++i)
+                names += (i == 0 ? "" : ", ") + dropped[i];
+            if (dropped.size() > 5)
+                names += " and " + std::to_string(dropped.size() - 5) + " more";
+            if (!dropped.empty())
+                _xmpWriteLoss =
+                    "with only the photographer's fields, EXIF and IPTC of its metadata, without " +
+                    std::to_string(dropped.size()) + " other XMP properties (" + names +
+                    "): " + first.failure;
+            else
+                _xmpHelperFailure.clear();
+            if (packetWritten)
+                *packetWritten = true;
+            return false;
+        }
+    }
+    _xmpWriteLoss = "without its metadata (" + blocksOf(map) + " lost): " + first.failure;
+    _xmpWriteLostAll = true;
+    if (packetWritten)
+        *packetWritten = true;
+    return false;
+}
+
+} // namespace oru::metadata

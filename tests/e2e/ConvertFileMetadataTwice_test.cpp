@@ -1,0 +1,287 @@
+// What a photograph's metadata holds survives a conversion and the conversion of that output: a
+// comment in XMP or in a Japanese camera's code, a GPS version of a PNG, a packet an early metadata
+// tool wrote in UTF-16, and the control bytes an EXIF or IPTC text keeps beyond XMP. Inputs are small
+// gradients tagged here, by exiftool or by hand, and read back by exiftool.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e/ProgramRun.h"
+#include "metadata/MetadataFixtures.h"
+
+namespace convert_file_metadata_twice_test {
+
+using namespace oru;
+using e2e::fs::path;
+
+namespace {
+
+const std::string kProgram = ORU_CONVERT_FILE;
+const std::string kExiftool = ORU_EXIFTOOL;
+const char* const kFormats[] = {"jpg", "tif", "png"};
+
+class ConvertFileMetadataTwice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (kExiftool.empty())
+            GTEST_SKIP() << "exiftool is not installed (Debian package libimage-exiftool-perl)";
+        _dir = e2e::fs::temp_directory_path() / ("oru-e2e-twice-" + std::to_string(getpid()));
+        e2e::fs::create_directories(_dir);
+    }
+    void TearDown() override
+    {
+        if (!_dir.empty())
+            e2e::fs::remove_all(_dir);
+    }
+
+    std::string file(const std::string& name) const { return (_dir / name).string(); }
+
+    // A gradient saved as `name`, with the JPEG segments `segments` (marker and payload) put after its
+    // start, then tagged by exiftool with `args`.
+    std::string input(const std::string& name, const std::vector<std::pair<uint16_t, std::string>>& segments,
+                      const std::vector<std::string>& args = {})
+    {
+        const std::string in = file(name);
+        EXPECT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8)) << name;
+        if (!segments.empty()) {
+            std::string jpeg = e2e::readWholeFile(in);
+            std::string inserted;
+            for (const auto& [marker, payload] : segments)
+                inserted += test::jpegSegment(marker, std::vector<uint8_t>(payload.begin(), payload.end())).str();
+            jpeg.insert(2, inserted);
+            std::ofstream(in, std::ios::binary) << jpeg;
+        }
+        if (!args.empty()) {
+            std::vector<std::string> all{kExiftool, "-q", "-m", "-overwrite_original"};
+            all.insert(all.end(), args.begin(), args.end());
+            all.push_back(in);
+            const e2e::RunResult r = e2e::run(all, _dir);
+            EXPECT_EQ(r.status, 0) << r.err;
+        }
+        return in;
+    }
+
+    // `in` converted to `out`; the program's standard error is added to `err`.
+    std::string convert(const std::string& in, const std::string& out, std::string& err)
+    {
+        const e2e::RunResult r = e2e::run({kProgram, in, file(out)}, _dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        err += r.err;
+        return file(out);
+    }
+
+    // The outputs of `in` in every format, and each of them converted again into its own format.
+    std::vector<std::string> twice(const std::string& in, std::string& err)
+    {
+        std::vector<std::string> outputs;
+        for (const char* format : kFormats) {
+            outputs.push_back(convert(in, std::string("once.") + format, err));
+            outputs.push_back(convert(outputs.back(), std::string("twice.") + format, err));
+        }
+        return outputs;
+    }
+
+    // Every group's value of `tag` ("Group:Tag" -> value).
+    std::map<std::string, std::string> tags(const std::string& f, const std::string& tag)
+    {
+        return e2e::exiftoolTags(kExiftool, f, _dir, {"-a", "-" + tag});
+    }
+
+    // One tag's bytes as the file holds them, a list's items joined with "|".
+    std::string bytesOf(const std::string& tag, const std::string& f)
+    {
+        return e2e::run({kExiftool, "-b", "-m", "-sep", "|", "-" + tag, f}, _dir).out;
+    }
+
+    path _dir;
+};
+
+// The EXIF block of a camera, big endian: its make and an Exif directory with a user comment of
+// the 8-byte character code `code` and `text`.
+std::string exifWithComment(const std::string& code, const std::string& text)
+{
+    test::TiffBuilder t(true);
+    t.directory({{271, 2, 8, test::TiffBuilder::ascii("Gullcam")}, {34665, 4, 1, t.u32({0})}});
+    const std::string comment = code + text;
+    t.patch(8 + 2 + 12 + 8,
+            t.directory({{37510, 7, uint32_t(comment.size()), std::vector<uint8_t>(comment.begin(), comment.end())}}));
+    return std::string("Exif\0\0", 6) + t.bytes().str();
+}
+
+const std::string kAscii("ASCII\0\0\0", 8);
+const std::string kJis("JIS\0\0\0\0\0", 8);
+
+} // namespace
+
+// A comment in XMP, alone or beside a compact camera's blank comment, and one a Japanese camera
+// wrote in its JIS code (as JIS X 0208 codes, or switching to them from ASCII and back) reach every
+// format and the conversion after it, as does the GPS version of a PNG output, which holds it in XMP.
+// They came out empty, or not at all, without a note.
+TEST_F(ConvertFileMetadataTwice, ACommentInXmpOrInJisAndAGpsVersionReachEveryFormatTwice)
+{
+    const std::string blank = kAscii + std::string(24, ' ') + std::string(2, '\0');
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<uint16_t, std::string>> segments;
+        std::vector<std::string> args;
+        const char* tag;
+        std::string value;
+    } cases[] = {
+        {"a comment in XMP", {}, {"-XMP-exif:UserComment=Gulls at dawn"}, "UserComment", "Gulls at dawn"},
+        {"beside a blank EXIF comment",
+         {{0xFFE1, exifWithComment(kAscii, std::string(24, ' ') + std::string(2, '\0'))}},
+         {"-XMP-exif:UserComment=Gulls at dawn"},
+         "UserComment",
+         "Gulls at dawn"},
+        {"JIS X 0208 codes",
+         {{0xFFE1, exifWithComment(kJis, "\x46\x7C\x4B\x5C")}},
+         {},
+         "UserComment",
+         "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"JIS beside ASCII",
+         {{0xFFE1, exifWithComment(kJis, std::string("\x1B$B\x46\x7C\x4B\x5C\x1B(B Harbour\0\0", 18))}},
+         {},
+         "UserComment",
+         "\xE6\x97\xA5\xE6\x9C\xAC Harbour"},
+        {"a GPS version",
+         {},
+         {"-GPSVersionID=2.2.0.0", "-GPSLatitude=56.15", "-GPSLatitudeRef=N", "-GPSLongitude=10.2",
+          "-GPSLongitudeRef=E"},
+         "GPSVersionID",
+         "2.2.0.0"},
+    };
+    for (const auto& c : cases) {
+        const std::string in = input("in.jpg", c.segments, c.args);
+        std::string err;
+        for (const std::string& written : twice(in, err)) {
+            SCOPED_TRACE(std::string(c.what) + " -> " + written);
+            const auto found = tags(written, c.tag);
+            EXPECT_FALSE(found.empty()) << c.tag << " is not in " << written;
+            for (auto [group, value] : found) {
+                // exiftool gives the EXIF block's version as its four numbers.
+                if (group.rfind("GPS:", 0) == 0)
+                    std::replace(value.begin(), value.end(), ' ', '.');
+                EXPECT_EQ(value, c.value) << group;
+            }
+        }
+        EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+    }
+}
+
+// An early metadata tool wrote its packets in UTF-16, the byte order mark only inside the packet's
+// begin attribute, either byte order: every property comes through, in every format and the
+// conversion after it. Such a packet was refused, its photographer's fields alone kept, and the note
+// said that nothing was kept.
+TEST_F(ConvertFileMetadataTwice, AUtf16PacketMarkedInsideItsBeginAttributeIsReadWhole)
+{
+    const std::u16string packet =
+        u"<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+        u"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\""
+        u" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\""
+        u" xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+        u" photoshop:Credit=\"Harbour Press\" photoshop:Headline=\"Gulls at dawn\" photoshop:Source=\"Archive 7\""
+        u" xmpRights:Marked=\"True\" xmp:Rating=\"3\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+        u"M\u00F6wen</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>"
+        u"<?xpacket end=\"w\"?>";
+    const std::map<std::string, std::string> want = {{"XMP-photoshop:Credit", "Harbour Press"},
+                                                     {"XMP-photoshop:Headline", "Gulls at dawn"},
+                                                     {"XMP-photoshop:Source", "Archive 7"},
+                                                     {"XMP-xmpRights:Marked", "True"},
+                                                     {"XMP-xmp:Rating", "3"},
+                                                     {"XMP-dc:Title", "M\xC3\xB6wen"}};
+    for (const bool bigEndian : {true, false}) {
+        std::string segment = std::string("http://ns.adobe.com/xap/1.0/") + '\0';
+        for (const char16_t unit : packet) {
+            const char high = char(unit >> 8), low = char(unit & 0xFF);
+            segment += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        const std::string in = input("in.jpg", {{0xFFE1, segment}});
+        std::string err;
+        for (const std::string& written : twice(in, err)) {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian -> " + written);
+            const auto found = e2e::exiftoolTags(kExiftool, written, _dir, {"-a", "-XMP:all"});
+            for (const auto& [tag, value] : want) {
+                const auto it = found.find(tag);
+                EXPECT_TRUE(it != found.end() && it->second == value) << tag;
+            }
+        }
+        EXPECT_EQ(err.find("note:"), std::string::npos) << err;
+    }
+}
+
+// The control bytes and DELs that a JPEG's or TIFF's EXIF and IPTC blocks keep beyond XMP are kept
+// on the conversion of that output too, whose XMP holds the texts without them and is read first;
+// so are those of keywords beside one that holds a line break, which the XMP toolkit writes into
+// IPTC as a carriage return. Both went without a note.
+TEST_F(ConvertFileMetadataTwice, ControlBytesAnExifOrIptcBlockKeepsBeyondXmpAreKeptTwice)
+{
+    const struct
+    {
+        const char* block;
+        std::string value;
+        std::string kept; // where the toolkit writes it otherwise
+    } fields[] = {
+        {"IFD0:ImageDescription",
+         "A\x7F"
+         "B\x1E"
+         "C",
+         ""},
+        {"IFD0:Model",
+         "Cam\x1F"
+         "One",
+         ""},
+        {"IPTC:Headline",
+         "\x1E"
+         "Head",
+         ""},
+        {"IPTC:City",
+         "Old\x7F"
+         "Town",
+         ""},
+        {"IPTC:Keywords",
+         "k\x1F"
+         "one|two\nlines|th\x7F"
+         "ree",
+         "k\x1F"
+         "one|two\rlines|th\x7F"
+         "ree"},
+    };
+    std::vector<std::string> args;
+    for (const auto& f : fields) {
+        const std::string value = f.value;
+        for (std::size_t from = 0, bar = value.find('|');; from = bar + 1, bar = value.find('|', from)) {
+            args.push_back("-" + std::string(f.block) + "=" + value.substr(from, bar - from));
+            if (bar == std::string::npos)
+                break;
+        }
+    }
+    for (const char* name : {"in.jpg", "in.tif"}) {
+        const std::string in = file(name);
+        ASSERT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8));
+        std::vector<std::string> tag{kExiftool, "-q", "-m", "-overwrite_original"};
+        tag.insert(tag.end(), args.begin(), args.end());
+        tag.push_back(in);
+        ASSERT_EQ(e2e::run(tag, _dir).status, 0);
+        std::string err;
+        for (const char* format : {"jpg", "tif"}) {
+            const std::string once = convert(in, std::string("once.") + format, err);
+            const std::string written = convert(once, std::string("twice.") + format, err);
+            for (const std::string& out : {once, written})
+                for (const auto& f : fields)
+                    EXPECT_EQ(bytesOf(f.block, out), f.kept.empty() ? f.value : f.kept)
+                        << name << " -> " << out << ": " << f.block;
+        }
+    }
+}
+
+} // namespace convert_file_metadata_twice_test
