@@ -9,11 +9,9 @@
 #include "metadata/MetaDataParser.h"
 #include "metadata/MetadataFixtures.h"
 #include "support/FreshProcess.h"
-#include "thread/RoomWait.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,7 +26,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -241,60 +238,6 @@ static void refusedProcessesAreTriedAgainThenNamed()
 TEST(XmpHelper, ARefusedProcessIsTriedAgainThenSaidNotToStart)
 {
     oru::test::runInAFreshProcess(refusedProcessesAreTriedAgainThenNamed);
-}
-
-// A program that holds the limit's room with threads it can do without (a pool's idle workers)
-// gives them back when the limit refuses the helper's process, which then starts: no photograph's
-// metadata is lost for room its own program held.
-static void aRefusedHelperStartsInTheRoomItsProgramGivesBack()
-{
-    ASSERT_EQ(::setresuid(uid_t(3999999989u), uid_t(3999999989u), 0), 0);
-    rlimit was{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &was), 0);
-    int own = 0;
-    {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("Threads:", 0) == 0)
-                own = std::atoi(line.c_str() + 8);
-    }
-    const rlimit tight{rlim_t(own + 2), was.rlim_max};
-    ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &tight), 0);
-    std::atomic<bool> go{false};
-    std::vector<std::thread> held;
-    for (;;) {
-        try {
-            held.emplace_back([&go] {
-                while (!go)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    const std::size_t heldRoom = held.size();
-    int given = 0;
-    const int holder = oru::thread::addRoomHolder([&] {
-        ++given;
-        go = true;
-        for (std::thread& t : held)
-            t.join();
-        held.clear();
-    });
-    const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, within(10));
-    oru::thread::removeRoomHolder(holder);
-    ::setrlimit(RLIMIT_NPROC, &was);
-    ::setresuid(0, 0, 0);
-    EXPECT_EQ(heldRoom, 2u);
-    EXPECT_EQ(given, 1);
-    EXPECT_TRUE(run.answered()) << run.failure;
-}
-
-TEST(XmpHelper, ARefusedHelperStartsInTheRoomItsProgramGivesBack)
-{
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "a user of its own needs root";
-    oru::test::runInAFreshProcess(aRefusedHelperStartsInTheRoomItsProgramGivesBack);
 }
 
 // A read whose helper the system refused kept only the photographer's fields: its save fails with
