@@ -18,6 +18,7 @@
 #include "imaging/ImageStorageManager.h"
 #include "imaging/ManagedImageData.h"
 #include "imaging/TileCache.h"
+#include "platform/gl/Egl.h"
 #include "sync/ScratchPad.h"
 #include "sync/ThreadId.h"
 #include "thread/ClientThreadPool.h"
@@ -107,8 +108,10 @@ void releaseServices()
     imaging::ImageStorageManager::releaseInstance();
     ORU_LOG(debug::LogDebug, "ImageStorageManager released");
     // Without a renderer (a start-up without one, or a failed platform start) there is nothing to unload.
-    if (gpu::renderer())
+    if (gpu::renderer()) {
         gpu::unloadRenderer();
+        platform::gl::endRendering();
+    }
     ORU_LOG(debug::LogDebug, "Renderer released");
     thread::releaseDefaultJobDispatcher();
     ORU_LOG(debug::LogDebug, "DefaultJobDispatcher released");

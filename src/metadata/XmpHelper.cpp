@@ -2,6 +2,7 @@
 
 #include "metadata/XmpHelperActivity.h"
 #include "thread/LimitAdvice.h"
+#include "thread/RoomWait.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -196,16 +197,14 @@ Started start(const std::string& program, char* const argv[], int folder)
 }
 
 // A system that refuses the process now may have room for it a moment later (another program of
-// the user ends a thread): asked again after pauses that grow, within a bound of about 4 s.
+// the user ends a thread): the program's idle threads are given back and it is asked again while
+// the processes the limit counts make progress (see RoomWait).
 Started startHelper(const std::string& program, char* const argv[], int folder, bool& retried)
 {
     Started helper = start(program, argv, folder);
     retried = false;
-    long pauseMs = 20;
-    for (long waited = 0; helper.error == EAGAIN && waited < 4000;
-         waited += pauseMs, pauseMs = std::min(pauseMs * 2, 500L)) {
-        const timespec pause{pauseMs / 1000, (pauseMs % 1000) * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
+    thread::RoomWait wait;
+    while (helper.error == EAGAIN && wait.again()) {
         helper = start(program, argv, folder);
         retried = true;
     }

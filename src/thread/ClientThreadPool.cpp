@@ -2,12 +2,14 @@
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
+#include "thread/RoomWait.h"
 #include "thread/Thread.h"
 #include "thread/ThreadInterruptedException.h"
 #include "thread/ThreadRoom.h"
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -49,8 +51,6 @@ bool heapLess(int32_t pa, uint64_t sa, int32_t pb, uint64_t sb)
 constexpr int kOobBaseWorkers = 3;
 // Under a process limit a pool takes this part of the room it sees.
 constexpr int kRoomShare = 24;
-// How long a pool waits for its first thread under a process limit.
-constexpr std::chrono::milliseconds kFirstWorkerPatience{8000};
 
 // The pool whose worker or timer this thread is, if any.
 thread_local const ClientThreadPool* t_ownPool = nullptr;
@@ -99,7 +99,7 @@ ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) 
         std::string error;
         for (int32_t i = 0; i < ordinary && error.empty(); ++i) {
             if (i == 0) {
-                startFirstWorker(&error);
+                startFirstWorker(lock, &error);
             } else {
                 startWorker(false, &error);
             }
@@ -121,11 +121,13 @@ ClientThreadPool::ClientThreadPool(int32_t workerCount, int32_t threadPriority) 
                               " of " + std::to_string(kOobBaseWorkers) + " out-of-band workers run" +
                               (back > 0 ? ", " + std::to_string(back) + " given back" : std::string()));
         }
+        _ordinaryWanted = std::min(kept, _workers.size());
     }
     if (kept < SIZE_MAX) {
         giveBackWorkers(kept);
     }
     sayRefusal();
+    _roomHolder = addRoomHolder([this] { giveBackIdleWorkers(); });
 }
 
 // The given-back workers are idle: they end at once and are joined, so their room is free when
@@ -147,11 +149,47 @@ void ClientThreadPool::giveBackWorkers(size_t kept)
     }
 }
 
+// Asked while the program waits for room it cannot do without (see RoomWait): a pool without work
+// ends its workers but its first and joins them; further ordinary workers start again as tasks
+// come, out-of-band ones as out-of-band tasks need them. The first stays, since a thread that waits
+// for the pool's work need not lend a hand (a save waiting for its rows). A pool at work keeps
+// them all: its work frees room as it ends.
+void ClientThreadPool::giveBackIdleWorkers()
+{
+    std::vector<std::unique_ptr<Thread>> ended;
+    std::list<std::unique_ptr<Thread>> endedOob;
+    {
+        sync::ScopedLock lock(_mutex);
+        // Not before every task let go of what it captured: a capture let go on a worker may end
+        // another pool, whose end waits for the wait that is joining this worker.
+        if (_stopping || _working > 0 || _queued > 0 || !_held.empty() || _retiring > 0 || !_delayed.empty() ||
+            _workers.empty() || (_workers.size() == 1 && _oobThreads.empty())) {
+            return;
+        }
+        _ordinaryWanted = std::max(_ordinaryWanted, _workers.size());
+        ++_generation;
+        ended.assign(std::make_move_iterator(_workers.begin() + 1), std::make_move_iterator(_workers.end()));
+        _workers.resize(1);
+        endedOob.swap(_oobThreads);
+        // A thread that waits for the pool's work now runs it where no worker is there for it.
+        _shortOfThreads.store(true, std::memory_order_release);
+    }
+    _workCondition.notifyAll();
+    _oobCondition.notifyAll();
+    for (auto& worker : ended) {
+        worker->join();
+    }
+    for (auto& worker : endedOob) {
+        worker->join();
+    }
+}
+
 // Under a process limit the room is held by the user's other threads and processes, which end
-// theirs all the time (another program of a batch, its threads of a moment): a refused first
-// worker is asked for again after a pause that grows, until it starts or the bound has passed.
-// Without a limit in sight the refusal is not one that passes (memory): the pool goes on at once.
-bool ClientThreadPool::startFirstWorker(std::string* error)
+// theirs as they work (another program of a batch, its threads of a moment): a refused first
+// worker is asked for again while they make progress (see RoomWait), the program's idle threads
+// given back first. Without a limit in sight the refusal is not one that passes (memory): the
+// pool goes on at once.
+bool ClientThreadPool::startFirstWorker(sync::ScopedLock& lock, std::string* error)
 {
     if (startWorker(false, error)) {
         return true;
@@ -159,26 +197,30 @@ bool ClientThreadPool::startFirstWorker(std::string* error)
     if (threadRoom() == kNoLimit) {
         return false;
     }
-    const auto until = std::chrono::steady_clock::now() + kFirstWorkerPatience;
-    int pause = 10;
-    while (std::chrono::steady_clock::now() < until) {
-        // Nothing else waits for the pool's lock yet: no thread of it exists.
-        sleepMilliseconds(pause);
-        pause = std::min(pause * 2, 250);
+    RoomWait wait;
+    for (;;) {
+        // The wait has the program's other pools give back: no pool's lock is held while another's
+        // is taken.
+        lock.unlock();
+        const bool again = wait.again();
+        lock.lock();
+        if (!again) {
+            return false;
+        }
         error->clear();
         if (startWorker(false, error)) {
             return true;
         }
     }
-    return false;
 }
 
 bool ClientThreadPool::startWorker(bool oob, std::string* error)
 {
     std::unique_ptr<Thread> thread;
     const size_t slot = oob ? SIZE_MAX : _workers.size();
+    const uint64_t generation = _generation;
     try {
-        thread = std::make_unique<Thread>([this, oob, slot]() { workerBody(oob, slot); });
+        thread = std::make_unique<Thread>([this, oob, slot, generation]() { workerBody(oob, slot, generation); });
     } catch (const std::exception& e) {
         *error = e.what();
         if (error->empty()) {
@@ -269,6 +311,7 @@ void ClientThreadPool::stopTakingTasksAndWaitForRunning()
 
 ClientThreadPool::~ClientThreadPool()
 {
+    removeRoomHolder(_roomHolder);
     {
         sync::ScopedLock lock(_mutex);
         ORU_ASSERT(_working <= 0);
@@ -483,7 +526,7 @@ void ClientThreadPool::runTaken(sync::ScopedLock& lock, const TaskPtr& task, int
     }
 }
 
-void ClientThreadPool::workerBody(bool oob, size_t slot)
+void ClientThreadPool::workerBody(bool oob, size_t slot, uint64_t generation)
 {
     t_ownPool = this;
     const uint32_t threadId = sync::currentThreadId();
@@ -505,7 +548,7 @@ void ClientThreadPool::workerBody(bool oob, size_t slot)
         while (!_stop.load(std::memory_order_acquire) && !retiredSelf) {
             TaskPtr task;
             for (;;) {
-                if (!oob && slot >= _ordinaryKept) {
+                if ((!oob && slot >= _ordinaryKept) || (slot != 0 && generation != _generation)) {
                     break; // given back
                 }
                 dropStaleHeads();
@@ -601,6 +644,14 @@ bool ClientThreadPool::enqueue(const TaskPtr& task)
         }
         _oobQueue.push_back(task);
     } else {
+        if (_workers.size() < _ordinaryWanted && !_stopping) {
+            // Given back while the program waited for room: the workers come back with the work.
+            std::string error;
+            if (!startWorker(false, &error)) {
+                noteRefusalLocked("the system refused a worker the pool had given back (" + error + "): " +
+                                  std::to_string(_workers.size()) + " run");
+            }
+        }
         std::vector<HeapEntry>& heap = task->isLeaf() ? _leafHeap : _heap;
         heap.push_back(HeapEntry{priority, _sequence++, task});
         std::push_heap(heap.begin(), heap.end(), [](const HeapEntry& a, const HeapEntry& b) {

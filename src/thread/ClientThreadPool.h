@@ -105,11 +105,12 @@ private:
     // thread once no task of it runs.
     static void destroy(ClientThreadPool* pool);
     void stopTakingTasksAndWaitForRunning();
-    void workerBody(bool oob, size_t slot);
+    void workerBody(bool oob, size_t slot, uint64_t generation);
     void timerBody();
     bool startWorker(bool oob, std::string* error);
-    bool startFirstWorker(std::string* error);
+    bool startFirstWorker(sync::ScopedLock& lock, std::string* error);
     void giveBackWorkers(size_t kept);
+    void giveBackIdleWorkers();
     void noteRefusalLocked(const std::string& what);
     void sayRefusal();
     bool enqueue(const TaskPtr& task);
@@ -150,6 +151,12 @@ private:
     int32_t _waiters = 0; // threads inside wait
     std::vector<std::unique_ptr<Thread>> _workers;
     size_t _ordinaryKept = SIZE_MAX; // ordinary workers from this slot on end (given back)
+    // Workers of an earlier generation, the first ordinary one apart, end: the pool gave them back
+    // while the program waited for room (giveBackIdleWorkers), and as many ordinary ones as it
+    // wants start again with the work.
+    uint64_t _generation = 0;
+    size_t _ordinaryWanted = 0;
+    int _roomHolder = 0;
     std::list<std::unique_ptr<Thread>> _oobThreads;
 
     std::list<DelayedEntry> _delayed;

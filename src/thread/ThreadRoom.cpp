@@ -1,6 +1,7 @@
 #include "thread/ThreadRoom.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace oru::thread {
@@ -25,6 +27,10 @@ struct Room
 {
     int room = kNoLimit;
     std::string limit;
+    // For a wait for room (counted only when asked): what the limit counts, and the processor time
+    // of the processes it counts but this one.
+    long long tasks = -1;
+    long long othersTicks = -1;
 };
 
 // A number from a small file of /proc or /sys; -1 when absent or not a number ("max").
@@ -37,49 +43,128 @@ long long readNumber(const std::string& path)
     return std::atoll(text.c_str());
 }
 
+// A small file of /proc, whole; empty when it cannot be read.
+std::string readProcFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
+}
+
+struct ProcessUse
+{
+    long long threads = -1;
+    long long ticks = -1; // processor time, its reaped children's included, in clock ticks
+};
+
+ProcessUse processUse(const std::string& pid)
+{
+    ProcessUse use;
+    const std::string text = readProcFile("/proc/" + pid + "/stat");
+    // The name in parentheses may hold spaces and parentheses of its own.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return use;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    long long ticks = 0;
+    // After the name: state is field 3, utime 14, stime 15, cutime 16, cstime 17, threads 20.
+    for (int i = 3; i <= 20 && fields >> field; ++i) {
+        if (i >= 14 && i <= 17)
+            ticks += std::atoll(field.c_str());
+        if (i == 20) {
+            use.threads = std::atoll(field.c_str());
+            use.ticks = ticks;
+        }
+    }
+    return use;
+}
+
+// The real user of a process; -1 when it is gone.
+long long processUser(const std::string& pid)
+{
+    const std::string text = readProcFile("/proc/" + pid + "/status");
+    const std::size_t at = text.find("\nUid:");
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + 5);
+}
+
 // The user's threads on the machine, as the kernel counts them for the limit: the tasks of every
-// process whose real user is this process's.
-long long userThreads(uid_t uid)
+// process whose real user is this process's. With `othersTicks`, the processor time of those
+// processes but this one; with `known`, what earlier counts learnt of whose each process is, so
+// that only new ones are looked up.
+long long userThreads(uid_t uid, long long* othersTicks = nullptr,
+                      std::unordered_map<std::string, bool>* known = nullptr)
 {
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return -1;
     long long count = 0;
+    const std::string self = std::to_string(::getpid());
+    if (othersTicks)
+        *othersTicks = 0;
     while (const dirent* entry = ::readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
-        std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
-        std::string line;
+        const std::string pid = entry->d_name;
         bool ours = false;
-        while (std::getline(status, line)) {
-            if (line.compare(0, 4, "Uid:") == 0) {
-                ours = std::strtoul(line.c_str() + 4, nullptr, 10) == uid;
-                if (!ours)
-                    break;
-            } else if (ours && line.compare(0, 8, "Threads:") == 0) {
-                count += std::atoll(line.c_str() + 8);
-                break;
-            }
+        const auto seen = known ? known->find(pid) : decltype(known->end())();
+        if (known && seen != known->end()) {
+            ours = seen->second;
+        } else {
+            ours = processUser(pid) == static_cast<long long>(uid);
+            if (known)
+                known->emplace(pid, ours);
         }
+        if (!ours)
+            continue;
+        const ProcessUse use = processUse(pid);
+        count += std::max(0LL, use.threads);
+        if (othersTicks && pid != self)
+            *othersTicks += std::max(0LL, use.ticks);
     }
     ::closedir(proc);
     return count;
 }
 
-void userLimit(Room& r)
+void userLimit(Room& r, bool counted, std::unordered_map<std::string, bool>* known)
 {
     rlimit limit{};
     if (::geteuid() == 0 || ::getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
         limit.rlim_cur >= kCountedLimit)
         return;
-    const long long used = userThreads(::getuid());
+    long long ticks = -1;
+    const long long used = userThreads(::getuid(), counted ? &ticks : nullptr, known);
     if (used < 0)
         return;
     const long long room = std::max<long long>(0, static_cast<long long>(limit.rlim_cur) - used);
     if (room < r.room) {
         r.room = static_cast<int>(room);
         r.limit = "the process limit (ulimit -u) of " + std::to_string(limit.rlim_cur);
+        r.tasks = used;
+        r.othersTicks = ticks;
     }
+}
+
+// The processor time of the processes of a control group and of the groups below it, this one's
+// left out.
+long long groupTicks(const std::string& folder, const std::string& self, int depth = 0)
+{
+    long long ticks = 0;
+    std::ifstream procs(folder + "/cgroup.procs");
+    for (std::string pid; procs >> pid;)
+        if (pid != self)
+            ticks += std::max(0LL, processUse(pid).ticks);
+    if (DIR* dir = depth < 8 ? ::opendir(folder.c_str()) : nullptr) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_type == DT_DIR && entry->d_name[0] != '.')
+                ticks += groupTicks(folder + "/" + entry->d_name, self, depth + 1);
+        ::closedir(dir);
+    }
+    return ticks;
 }
 
 // The pids controller's folder of this process's group: cgroup v1 names the controller, v2 has
@@ -106,7 +191,7 @@ std::string pidsGroupFolder()
     return unified;
 }
 
-void groupLimits(Room& r)
+void groupLimits(Room& r, bool counted)
 {
     std::string folder = pidsGroupFolder();
     // Every group up the tree limits what its members start together.
@@ -118,6 +203,8 @@ void groupLimits(Room& r)
             if (room < r.room) {
                 r.room = static_cast<int>(std::min<long long>(room, kNoLimit - 1));
                 r.limit = "the control group's limit (pids.max) of " + std::to_string(max);
+                r.tasks = current;
+                r.othersTicks = counted ? groupTicks(folder, std::to_string(::getpid())) : -1;
             }
         }
         while (!folder.empty() && folder.back() == '/')
@@ -129,11 +216,11 @@ void groupLimits(Room& r)
     }
 }
 
-Room measure()
+Room measure(bool counted = false, std::unordered_map<std::string, bool>* known = nullptr)
 {
     Room r;
-    userLimit(r);
-    groupLimits(r);
+    userLimit(r, counted, known);
+    groupLimits(r, counted);
     return r;
 }
 
@@ -155,6 +242,12 @@ int passingThreads(int wanted)
 std::string threadRoomLimit()
 {
     return measure().limit;
+}
+
+RoomCount RoomCounter::operator()()
+{
+    const Room r = measure(true, &_known);
+    return RoomCount{r.room, r.tasks, r.othersTicks, r.limit};
 }
 
 } // namespace oru::thread

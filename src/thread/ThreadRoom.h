@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <unordered_map>
 
 namespace oru::thread {
 
@@ -22,5 +23,28 @@ int passingThreads(int wanted);
 // Which limit gave threadRoom's answer, for a message: "the process limit (ulimit -u) of 24" or
 // "the control group's limit (pids.max) of 64"; empty when nothing limits.
 std::string threadRoomLimit();
+
+// What the limit that leaves the least room counts at a look of a wait for room: the room, the
+// threads and processes the limit counts (the user's, or the control group's), and the processor
+// time in clock ticks that the processes it counts have used, this one left out. Without a limit,
+// room is kNoLimit and the counts are -1.
+struct RoomCount
+{
+    int room = kNoLimit;
+    long long tasks = -1;
+    long long othersTicks = -1;
+    std::string limit;
+};
+
+// Counts for the looks of one wait: it keeps whose each process on the machine is, so that a look
+// reads the user's processes and the new ones only (a wait looks often, beside others that wait).
+class RoomCounter
+{
+public:
+    RoomCount operator()();
+
+private:
+    std::unordered_map<std::string, bool> _known;
+};
 
 } // namespace oru::thread

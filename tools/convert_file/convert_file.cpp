@@ -75,6 +75,7 @@
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
 #include "thread/ClientThreadPool.h"
+#include "thread/LimitAdvice.h"
 #include "thread/JobDispatcher.h"
 #include "thread/ThreadPool.h"
 
@@ -704,7 +705,7 @@ void checkThreads()
     if (refusal.empty())
         return;
     if (pool->workerCount() + pool->oobWorkerCount() == 0)
-        throw Failure(refusal + ": nothing is converted; is a process limit (ulimit -u) too low?");
+        throw Failure(refusal + ": nothing is converted; " + thread::processLimitAdvice());
     std::fprintf(stderr, "note: %s: the conversion runs on them, slower\n", refusal.c_str());
 }
 
@@ -731,7 +732,7 @@ void saveServingGl(const std::function<void()>& save)
     } catch (const std::system_error& e) {
         throw Failure(
             std::string("--gpu: the system refused the thread that saves while this one serves the GPU (") +
-            e.what() + "); is a process limit (ulimit -u) too low?");
+            e.what() + "); " + thread::processLimitAdvice());
     }
     std::unique_lock<std::mutex> lock(mutex);
     while (!done) {

@@ -16,6 +16,7 @@
 
 #include "eos/MainThreadCaller.h"
 #include "thread/ClientThreadPool.h"
+#include "thread/LimitAdvice.h"
 #include "thread/Task.h"
 #include "thread/ThreadPool.h"
 
@@ -968,7 +969,7 @@ void HostCore::runServingHostCalls(const std::function<void()>& job)
         if (pool->workerCount() + pool->oobWorkerCount() == 0) {
             posted.disconnect();
             throw std::runtime_error(std::string("the system refused a thread (") + e.what() +
-                                     "): is a process limit (ulimit -u) too low?");
+                                     "): " + thread::processLimitAdvice());
         }
         pooled = pool->submit(util::Function0<void>(body), thread::Task::OOB);
     }

@@ -74,6 +74,8 @@
 #include "text/Encode.h"
 #include "text/Utf.h"
 #include "thread/ClientThreadPool.h"
+#include "thread/LimitAdvice.h"
+#include "thread/RoomWait.h"
 #include "thread/ThreadPool.h"
 
 using namespace oru;
@@ -435,6 +437,9 @@ private:
 // has answered without a fault: an editor has ended with a result by then.
 std::int32_t runPlugin(const Options& o, hostapp::HostCore& core, const std::function<void()>& started = {})
 {
+    // Under a process limit the plug-in's threads need the room the host's idle pool holds (its
+    // workers start again with the host's next work).
+    thread::giveBackIdleThreads();
     Plugin plugin(o.plugin);
     void* block = core.record();
     std::int16_t word = 0;
@@ -565,7 +570,7 @@ int run(const Options& o)
         const util::SharedPtr<thread::ClientThreadPool> pool = thread::ClientThreadPool::instance();
         const std::string refusal = pool->refusal();
         if (!refusal.empty() && pool->workerCount() + pool->oobWorkerCount() == 0)
-            throw std::runtime_error(refusal + ": nothing is run; is a process limit (ulimit -u) too low?");
+            throw std::runtime_error(refusal + ": nothing is run; " + thread::processLimitAdvice());
         if (!refusal.empty())
             std::fprintf(stderr, "oru_host: note: %s: the run is slower\n", refusal.c_str());
     }

@@ -140,6 +140,15 @@ void terminate()
     s.x11 = nullptr;
 }
 
+void endRendering()
+{
+    if (thread::threadRoom() == thread::kNoLimit)
+        return;
+    terminate();
+    ORU_LOG(debug::LogInfo, "Under %* the display is closed with the renderer: its driver's threads end") %
+        thread::threadRoomLimit();
+}
+
 bool isSurfaceless()
 {
     return state().surfaceless;

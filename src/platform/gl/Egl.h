@@ -19,6 +19,11 @@ void limitDriverThreads();
 bool initialize();
 // Terminates the display; later calls of initialize() open it again.
 void terminate();
+// At the end of a session's rendering: under a process limit the display is terminated, so that
+// the software renderer's threads (its rasterizer's, its compute pool's, its cache's) end and
+// their room is free for the rest of the program and the user's other programs; the next
+// session opens it again. Without a limit it stays open for the next session.
+void endRendering();
 bool isSurfaceless();
 
 // An off-screen surface of the given size (the hidden window); null on failure.

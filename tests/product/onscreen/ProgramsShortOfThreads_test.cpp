@@ -332,41 +332,43 @@ TEST_F(ProgramsShortOfThreads, TheScriptRunnerNamesTheControlGroupsLimitInEveryF
 }
 
 // Eight playbacks at once as one user, as a batch (xargs -P 8) runs them: the process limit counts
-// them together, and none of them knows of the others. Under a limit of 96 every one writes; below,
-// each writes or says which limit to raise, and none waits for good (where all eight wait for a
-// thread at once, holding three or more each, the first to give up frees the room of the others).
+// them together, and none of them knows of the others. Where the limit leaves each of them what a
+// playback needs alone (it works from a limit of 8), every one writes: a program that must wait for
+// room gives back what it can do without and waits while the others work, so programs that wait
+// together free room for each other. Below, they take turns as room frees; each writes or names
+// the limit with its value, and none waits for good. How many wrote is recorded per limit.
 TEST_F(ProgramsShortOfThreads, PlaybacksSideBySideUnderOneLimitShareIt)
 {
     if (!canRunLimited())
         GTEST_SKIP() << "a user of its own needs root";
     const std::string photo = photographs()[0];
     constexpr int kSideBySide = 8;
-    struct Case
-    {
-        rlim_t limit;
-        bool allWrite;
-    };
+    constexpr rlim_t kOnePlaybackNeeds = 8;
     int index = 21;
-    for (const Case c : {Case{24, false}, Case{40, false}, Case{96, true}}) {
-        SCOPED_TRACE("8 side by side under ulimit -u " + std::to_string(c.limit));
+    for (const rlim_t limit : {24, 40, 64, 96}) {
+        SCOPED_TRACE("8 side by side under ulimit -u " + std::to_string(limit));
         const int user = index++;
         std::vector<pid_t> pids;
         std::vector<fs::path> homes;
         for (int i = 0; i < kSideBySide; ++i) {
             homes.push_back(folder("side" + std::to_string(user) + "_" + std::to_string(i)));
             const std::vector<std::string> env = environment(homes.back(), user);
-            pids.push_back(startLimited({ORU_HOST, photo, (homes.back() / "out.jpg").string()}, user, c.limit,
+            pids.push_back(startLimited({ORU_HOST, photo, (homes.back() / "out.jpg").string()}, user, limit,
                                         (homes.back() / "err.txt").string(), env));
         }
         int wrote = 0;
         for (int i = 0; i < kSideBySide; ++i) {
             const fs::path out = homes[size_t(i)] / "out.jpg";
             const LimitedResult r = finishLimited(pids[size_t(i)], (homes[size_t(i)] / "err.txt").string(), 300);
-            worksOrSaysWhy(r, out, true, c.limit);
+            worksOrSaysWhy(r, out, true, limit);
+            if (r.status != 0) {
+                EXPECT_NE(r.err.find("the process limit (ulimit -u) of " + std::to_string(limit)), std::string::npos)
+                    << r.err;
+            }
             wrote += r.status == 0 && fs::exists(out) ? 1 : 0;
         }
-        RecordProperty("wrote_under_" + std::to_string(c.limit), wrote);
-        if (c.allWrite) {
+        RecordProperty("wrote_under_" + std::to_string(limit), wrote);
+        if (limit >= kOnePlaybackNeeds * kSideBySide) {
             EXPECT_EQ(wrote, kSideBySide);
         }
     }

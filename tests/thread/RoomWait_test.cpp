@@ -1,0 +1,269 @@
+#include "thread/RoomWait.h"
+
+#include "support/LimitedRun.h"
+#include "thread/ClientThreadPool.h"
+#include "thread/Task.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+using namespace oru::thread;
+using std::chrono::milliseconds;
+
+namespace RoomWait_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the limit counts at a moment of the wait, in milliseconds since it began.
+using Counted = std::function<RoomCount(long long at)>;
+
+struct Ended
+{
+    long long at = -1; // when the wait gave up, in milliseconds since it began
+    int givenBack = 0;
+    bool givenBackFirst = false;
+};
+
+// A wait on a clock of its own, which only its pauses move.
+Ended waitIn(const Counted& counted)
+{
+    Ended e;
+    const Clock::time_point begin{};
+    Clock::time_point now = begin;
+    int pauses = 0;
+    RoomWait::World world;
+    world.now = [&] { return now; };
+    world.pause = [&](milliseconds pause) {
+        ++pauses;
+        now += pause;
+    };
+    world.count = [&] { return counted(std::chrono::duration_cast<milliseconds>(now - begin).count()); };
+    world.giveBack = [&] {
+        ++e.givenBack;
+        e.givenBackFirst = pauses == 0;
+    };
+    RoomWait wait(RoomWait::Bounds{}, world);
+    // A wait that never ends fails the test rather than hanging it.
+    for (int tries = 0; wait.again() && tries < 100000; ++tries) {
+    }
+    e.at = std::chrono::duration_cast<milliseconds>(now - begin).count();
+    return e;
+}
+
+RoomCount limited(long long tasks, long long ticks)
+{
+    return RoomCount{0, tasks, ticks, "the process limit (ulimit -u) of 24"};
+}
+
+const long long kTicks = ::sysconf(_SC_CLK_TCK);
+
+} // namespace
+
+// A refused start is tried again while the tasks the limit counts change or the other processes it
+// counts work (half a processor at least); it gives up 4 s after the last such progress,
+// and after 2 minutes whatever happens. Programs that only wait beside each other use less than
+// that and give up together. The program gives back its idle threads once, before any pause.
+TEST(RoomWait, GoesOnWhileTheOthersProgressAndEndsWithinItsBounds)
+{
+    struct Case
+    {
+        const char* what;
+        Counted counted;
+        long long endsAt; // milliseconds: the idle time after the last progress, or the whole
+    };
+    const Case cases[] = {
+        {"nothing moves", [](long long) { return limited(24, 500); }, 4000},
+        {"the others work on a processor", [](long long at) { return limited(24, 500 + at * kTicks / 1000); },
+         120000},
+        {"threads end and start", [](long long at) { return limited(20 + (at / 1000) % 2, 500); }, 120000},
+        {"the others only wait, a fifth of a processor",
+         [](long long at) { return limited(24, 500 + at * kTicks / 5000); }, 4000},
+        // Their progress counts by the floor's 2 s of processor time: the last at 8 s.
+        {"the others work 10 s, then wait",
+         [](long long at) { return limited(24, 500 + std::min(at, 10000LL) * kTicks / 1000); }, 12000},
+        {"a program ends and its time leaves the count",
+         [](long long at) { return at < 3000 ? limited(24, 900) : limited(24, 400); }, 4000},
+        {"no limit in sight", [](long long) { return RoomCount{}; }, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ended e = waitIn(c.counted);
+        // Its looks come a pause apart, of at most 250 ms.
+        EXPECT_GE(e.at, c.endsAt);
+        EXPECT_LE(e.at, c.endsAt + 1250);
+        EXPECT_EQ(e.givenBack, 1);
+        EXPECT_TRUE(e.givenBackFirst);
+    }
+}
+
+namespace {
+
+// ThreadSanitizer starts no thread in a child forked from a process with threads.
+#ifdef __SANITIZE_THREAD__
+constexpr bool kForkedChildrenStartThreads = false;
+#else
+constexpr bool kForkedChildrenStartThreads = true;
+#endif
+
+int ownThreads()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    return -1;
+}
+
+struct Seen
+{
+    int values[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// Runs `look` in a child that is a user of its own whose limit leaves `room` beside what the child
+// runs; false when that could not be done.
+bool lookInChild(int index, int room, Seen (*look)(), Seen& seen)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        if (!oru::test::becomeLimited(oru::test::limitedUid(index), rlim_t(room + ownThreads())))
+            ::_exit(125);
+        const Seen s = look();
+        const bool written = ::write(pipeEnds[1], &s, sizeof s) == ssize_t(sizeof s);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    const bool read = pid > 0 && ::read(pipeEnds[0], &seen, sizeof seen) == ssize_t(sizeof seen);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
+    return read;
+}
+
+// Threads parked until given back.
+struct Parked
+{
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    // Takes all the room there is.
+    void fill()
+    {
+        for (;;) {
+            try {
+                threads.emplace_back([this] {
+                    while (!go.load())
+                        std::this_thread::sleep_for(milliseconds(1));
+                });
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
+    }
+    void end()
+    {
+        go = true;
+        for (std::thread& t : threads)
+            t.join();
+        threads.clear();
+    }
+};
+
+} // namespace
+
+// An idle pool gives back to a wait for room every worker but its first (a thread waiting for the
+// pool's work may not lend a hand), and starts its ordinary workers again as tasks come.
+TEST(RoomWait, AnIdlePoolGivesBackItsWorkersButOneAndTakesThemAgainWithItsWork)
+{
+    if (!oru::test::canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    if (!kForkedChildrenStartThreads)
+        GTEST_SKIP() << "a forked child starts no thread under ThreadSanitizer";
+    Seen s;
+    ASSERT_TRUE(lookInChild(0, 240, [] {
+        Seen seen;
+        ClientThreadPool pool(8, 0);
+        seen.values[0] = pool.workerCount();
+        seen.values[1] = pool.oobWorkerCount();
+        const int before = ownThreads();
+        giveBackIdleThreads();
+        seen.values[2] = pool.workerCount() + pool.oobWorkerCount();
+        // A joined thread leaves the process's count a moment after its join returns.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (before - ownThreads() < 8 && std::chrono::steady_clock::now() < bound)
+            std::this_thread::sleep_for(milliseconds(1));
+        seen.values[3] = before - ownThreads();
+        std::vector<TaskPtr> tasks;
+        for (int i = 0; i < 6; ++i)
+            tasks.push_back(pool.submit([] {}, 0));
+        tasks.push_back(pool.submit([] {}, Task::OOB));
+        bool ran = true;
+        for (const TaskPtr& t : tasks)
+            ran = pool.wait(t, 60) && ran;
+        seen.values[4] = int(ran);
+        seen.values[5] = pool.workerCount();
+        seen.values[6] = pool.oobWorkerCount();
+        return seen;
+    }, s));
+    // A twenty-fourth of 240: 6 ordinary workers and 3 out-of-band ones.
+    EXPECT_EQ(s.values[0], 6);
+    EXPECT_EQ(s.values[1], 3);
+    EXPECT_EQ(s.values[2], 1);
+    EXPECT_EQ(s.values[3], 8) << "the given-back threads end";
+    EXPECT_EQ(s.values[4], 1);
+    EXPECT_EQ(s.values[5], 6);
+    EXPECT_GE(s.values[6], 1);
+}
+
+// A pool whose first worker the limit refuses, in a program that holds the room with threads it can
+// do without, gets that worker: the wait has them given back first.
+TEST(RoomWait, ARefusedFirstWorkerTakesTheRoomItsProgramGivesBack)
+{
+    if (!oru::test::canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    if (!kForkedChildrenStartThreads)
+        GTEST_SKIP() << "a forked child starts no thread under ThreadSanitizer";
+    Seen s;
+    ASSERT_TRUE(lookInChild(1, 6, [] {
+        Seen seen;
+        static Parked parked;
+        parked.fill();
+        seen.values[0] = int(parked.threads.size());
+        std::atomic<int> given{0};
+        const int holder = addRoomHolder([&given] {
+            ++given;
+            parked.end();
+        });
+        {
+            ClientThreadPool pool(8, 0);
+            seen.values[1] = given.load();
+            seen.values[2] = pool.workerCount();
+            const TaskPtr task = pool.submit([] {}, 0);
+            seen.values[3] = int(pool.wait(task, 60));
+        }
+        removeRoomHolder(holder);
+        return seen;
+    }, s));
+    EXPECT_EQ(s.values[0], 6) << "the parked threads took the room";
+    EXPECT_EQ(s.values[1], 1);
+    EXPECT_GE(s.values[2], 1);
+    EXPECT_EQ(s.values[3], 1);
+}
+
+} // namespace RoomWait_test
