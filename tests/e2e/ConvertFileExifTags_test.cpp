@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/ProgramRun.h"
-#include "metadata/MetadataFixtures.h"
+#include "e2e/ExiftoolFixture.h"
 
 namespace convert_file_exif_tags_test {
 
@@ -25,72 +24,17 @@ using test::TiffBuilder;
 
 namespace {
 
-const std::string kProgram = ORU_CONVERT_FILE;
-const std::string kExiftool = ORU_EXIFTOOL;
 
-class ConvertFileExifTags : public ::testing::Test
+class ConvertFileExifTags : public e2e::ExiftoolFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        if (kExiftool.empty())
-            GTEST_SKIP() << "exiftool is not installed (Debian package libimage-exiftool-perl)";
-        _dir = e2e::fs::temp_directory_path() / ("oru-e2e-exiftags-" + std::to_string(getpid()));
-        e2e::fs::create_directories(_dir);
-    }
-    void TearDown() override
-    {
-        if (!_dir.empty())
-            e2e::fs::remove_all(_dir);
-    }
-
-    std::string file(const std::string& name) const { return (_dir / name).string(); }
-
-    // A gradient JPEG whose EXIF block is the TIFF structure `t`.
-    std::string jpegWithExif(const std::string& name, TiffBuilder& t)
-    {
-        test::Bytes block(true);
-        block.text("Exif").zeros(2).append(t.bytes().data());
-        const std::string in = file(name);
-        EXPECT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8)) << name;
-        std::string jpeg = e2e::readWholeFile(in);
-        jpeg.insert(2, test::jpegSegment(0xFFE1, block.data()).str());
-        std::ofstream(in, std::ios::binary) << jpeg;
-        return in;
-    }
-
-    // A gradient saved as `name`, tagged by exiftool with `args`.
-    std::string input(const std::string& name, const std::vector<std::string>& args)
-    {
-        const std::string in = file(name);
-        EXPECT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8)) << name;
-        std::vector<std::string> all{kExiftool, "-q", "-m", "-overwrite_original"};
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back(in);
-        EXPECT_EQ(e2e::run(all, _dir).status, 0);
-        return in;
-    }
-
-    std::string convert(const std::string& in, const std::string& out, std::string* err = nullptr)
-    {
-        const e2e::RunResult r = e2e::run({kProgram, in, file(out)}, _dir);
-        EXPECT_EQ(r.status, 0) << r.err;
-        if (err)
-            *err = r.err;
-        return file(out);
-    }
+    ConvertFileExifTags() : ExiftoolFolderTest("exiftags") {}
 
     // Every tag of a file ("Group:Tag" -> value, numbers as numbers), duplicates included.
     std::map<std::string, std::string> tags(const std::string& f)
     {
-        return e2e::exiftoolTags(kExiftool, f, _dir, {"-a", "-EXIF:all", "-XMP:all"});
+        return exiftoolTagsOf(f, {"-a", "-EXIF:all", "-XMP:all"});
     }
-    std::string bytesOf(const std::string& tag, const std::string& f)
-    {
-        return e2e::run({kExiftool, "-b", "-m", "-" + tag, f}, _dir).out;
-    }
-
-    e2e::fs::path _dir;
 };
 
 bool isPng(const std::string& f) { return f.size() > 4 && f.compare(f.size() - 4, 4, ".png") == 0; }

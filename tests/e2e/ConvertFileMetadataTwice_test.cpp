@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e/ProgramRun.h"
-#include "metadata/MetadataFixtures.h"
+#include "e2e/ExiftoolFixture.h"
 
 namespace convert_file_metadata_twice_test {
 
@@ -23,35 +22,19 @@ using e2e::fs::path;
 
 namespace {
 
-const std::string kProgram = ORU_CONVERT_FILE;
-const std::string kExiftool = ORU_EXIFTOOL;
 const char* const kFormats[] = {"jpg", "tif", "png"};
 
-class ConvertFileMetadataTwice : public ::testing::Test
+class ConvertFileMetadataTwice : public e2e::ExiftoolFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        if (kExiftool.empty())
-            GTEST_SKIP() << "exiftool is not installed (Debian package libimage-exiftool-perl)";
-        _dir = e2e::fs::temp_directory_path() / ("oru-e2e-twice-" + std::to_string(getpid()));
-        e2e::fs::create_directories(_dir);
-    }
-    void TearDown() override
-    {
-        if (!_dir.empty())
-            e2e::fs::remove_all(_dir);
-    }
-
-    std::string file(const std::string& name) const { return (_dir / name).string(); }
+    ConvertFileMetadataTwice() : ExiftoolFolderTest("twice") {}
 
     // A gradient saved as `name`, with the JPEG segments `segments` (marker and payload) put after its
     // start, then tagged by exiftool with `args`.
     std::string input(const std::string& name, const std::vector<std::pair<uint16_t, std::string>>& segments,
                       const std::vector<std::string>& args = {})
     {
-        const std::string in = file(name);
-        EXPECT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8)) << name;
+        const std::string in = gradient(name);
         if (!segments.empty()) {
             std::string jpeg = e2e::readWholeFile(in);
             std::string inserted;
@@ -60,23 +43,18 @@ protected:
             jpeg.insert(2, inserted);
             std::ofstream(in, std::ios::binary) << jpeg;
         }
-        if (!args.empty()) {
-            std::vector<std::string> all{kExiftool, "-q", "-m", "-overwrite_original"};
-            all.insert(all.end(), args.begin(), args.end());
-            all.push_back(in);
-            const e2e::RunResult r = e2e::run(all, _dir);
-            EXPECT_EQ(r.status, 0) << r.err;
-        }
+        if (!args.empty())
+            tag(in, args);
         return in;
     }
 
     // `in` converted to `out`; the program's standard error is added to `err`.
-    std::string convert(const std::string& in, const std::string& out, std::string& err)
+    std::string convertAdding(const std::string& in, const std::string& out, std::string& err)
     {
-        const e2e::RunResult r = e2e::run({kProgram, in, file(out)}, _dir);
-        EXPECT_EQ(r.status, 0) << r.err;
-        err += r.err;
-        return file(out);
+        std::string more;
+        const std::string written = convert(in, out, &more);
+        err += more;
+        return written;
     }
 
     // The outputs of `in` in every format, and each of them converted again into its own format.
@@ -84,8 +62,8 @@ protected:
     {
         std::vector<std::string> outputs;
         for (const char* format : kFormats) {
-            outputs.push_back(convert(in, std::string("once.") + format, err));
-            outputs.push_back(convert(outputs.back(), std::string("twice.") + format, err));
+            outputs.push_back(convertAdding(in, std::string("once.") + format, err));
+            outputs.push_back(convertAdding(outputs.back(), std::string("twice.") + format, err));
         }
         return outputs;
     }
@@ -93,16 +71,11 @@ protected:
     // Every group's value of `tag` ("Group:Tag" -> value).
     std::map<std::string, std::string> tags(const std::string& f, const std::string& tag)
     {
-        return e2e::exiftoolTags(kExiftool, f, _dir, {"-a", "-" + tag});
+        return exiftoolTagsOf(f, {"-a", "-" + tag});
     }
 
     // One tag's bytes as the file holds them, a list's items joined with "|".
-    std::string bytesOf(const std::string& tag, const std::string& f)
-    {
-        return e2e::run({kExiftool, "-b", "-m", "-sep", "|", "-" + tag, f}, _dir).out;
-    }
-
-    path _dir;
+    std::string listBytesOf(const std::string& tag, const std::string& f) { return bytesOf(tag, f, "|"); }
 };
 
 // The EXIF block of a camera, big endian: its make and an Exif directory with a user comment of
@@ -209,7 +182,7 @@ TEST_F(ConvertFileMetadataTwice, AUtf16PacketMarkedInsideItsBeginAttributeIsRead
         std::string err;
         for (const std::string& written : twice(in, err)) {
             SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + "-endian -> " + written);
-            const auto found = e2e::exiftoolTags(kExiftool, written, _dir, {"-a", "-XMP:all"});
+            const auto found = exiftoolTagsOf(written, {"-a", "-XMP:all"});
             for (const auto& [tag, value] : want) {
                 const auto it = found.find(tag);
                 EXPECT_TRUE(it != found.end() && it->second == value) << tag;
@@ -266,19 +239,14 @@ TEST_F(ConvertFileMetadataTwice, ControlBytesAnExifOrIptcBlockKeepsBeyondXmpAreK
         }
     }
     for (const char* name : {"in.jpg", "in.tif"}) {
-        const std::string in = file(name);
-        ASSERT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8));
-        std::vector<std::string> tag{kExiftool, "-q", "-m", "-overwrite_original"};
-        tag.insert(tag.end(), args.begin(), args.end());
-        tag.push_back(in);
-        ASSERT_EQ(e2e::run(tag, _dir).status, 0);
+        const std::string in = input(name, {}, args);
         std::string err;
         for (const char* format : {"jpg", "tif"}) {
-            const std::string once = convert(in, std::string("once.") + format, err);
-            const std::string written = convert(once, std::string("twice.") + format, err);
+            const std::string once = convertAdding(in, std::string("once.") + format, err);
+            const std::string written = convertAdding(once, std::string("twice.") + format, err);
             for (const std::string& out : {once, written})
                 for (const auto& f : fields)
-                    EXPECT_EQ(bytesOf(f.block, out), f.kept.empty() ? f.value : f.kept)
+                    EXPECT_EQ(listBytesOf(f.block, out), f.kept.empty() ? f.value : f.kept)
                         << name << " -> " << out << ": " << f.block;
         }
     }

@@ -19,8 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/ProgramRun.h"
-#include "metadata/MetadataFixtures.h"
+#include "e2e/ExiftoolFixture.h"
 
 namespace convert_file_metadata_values_test {
 
@@ -29,74 +28,17 @@ using e2e::fs::path;
 
 namespace {
 
-const std::string kProgram = ORU_CONVERT_FILE;
-const std::string kExiftool = ORU_EXIFTOOL;
 const char* const kOutputs[] = {"out.jpg", "out.tif", "out.png"};
 
-class ConvertFileMetadataValues : public ::testing::Test
+class ConvertFileMetadataValues : public e2e::ExiftoolFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        if (kExiftool.empty())
-            GTEST_SKIP() << "exiftool is not installed (Debian package libimage-exiftool-perl)";
-        _dir = e2e::fs::temp_directory_path() / ("oru-e2e-values-" + std::to_string(getpid()));
-        e2e::fs::create_directories(_dir);
-    }
-    void TearDown() override
-    {
-        if (!_dir.empty())
-            e2e::fs::remove_all(_dir);
-    }
-
-    std::string file(const std::string& name) const { return (_dir / name).string(); }
-
-    // A gradient saved as `name`, tagged by exiftool with `args` (assignments, options).
-    std::string input(const std::string& name, const std::vector<std::string>& args)
-    {
-        const std::string in = file(name);
-        EXPECT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8)) << name;
-        std::vector<std::string> all{kExiftool, "-q", "-m", "-overwrite_original"};
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back(in);
-        const e2e::RunResult r = e2e::run(all, _dir);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return in;
-    }
-
-    // A gradient JPEG saved as `name` whose EXIF block is the TIFF structure `t`.
-    std::string jpegWithExif(const std::string& name, test::TiffBuilder& t)
-    {
-        test::Bytes block(true);
-        block.text("Exif").zeros(2).append(t.bytes().data());
-        const std::string in = file(name);
-        EXPECT_TRUE(e2e::writeGradient(in, 48, 32, imaging::PfRGB8)) << name;
-        std::string jpeg = e2e::readWholeFile(in);
-        jpeg.insert(2, oru::test::jpegSegment(0xFFE1, block.data()).str());
-        std::ofstream(in, std::ios::binary) << jpeg;
-        return in;
-    }
+    ConvertFileMetadataValues() : ExiftoolFolderTest("values") {}
 
     std::string packetFile(const std::string& name, const std::string& packet)
     {
         std::ofstream(_dir / name, std::ios::binary) << packet;
         return file(name);
-    }
-
-    // The output of `in` as `out`, with the program's standard error.
-    std::string convert(const std::string& in, const std::string& out, std::string* err = nullptr)
-    {
-        const e2e::RunResult r = e2e::run({kProgram, in, file(out)}, _dir);
-        EXPECT_EQ(r.status, 0) << r.err;
-        if (err)
-            *err = r.err;
-        return file(out);
-    }
-
-    // One tag's bytes as the file holds them.
-    std::string bytesOf(const std::string& tag, const std::string& f)
-    {
-        return e2e::run({kExiftool, "-b", "-m", "-" + tag, f}, _dir).out;
     }
 
     // Every GPS tag of the EXIF block and the XMP packet, even where exiftool would show another.
@@ -109,10 +51,8 @@ protected:
     std::map<std::string, std::string> tags(const std::string& f, std::vector<std::string> which)
     {
         which.insert(which.begin(), "-a");
-        return e2e::exiftoolTags(kExiftool, f, _dir, which);
+        return exiftoolTagsOf(f, which);
     }
-
-    path _dir;
 };
 
 std::string packet(const std::string& properties)
@@ -262,8 +202,9 @@ TEST_F(ConvertFileMetadataValues, TextsHoldingControlBytesKeepThemInTheirBlocks)
             const bool png = std::string(out) == "out.png";
             for (const auto& f : fields) {
                 SCOPED_TRACE(f.name);
-                if (!png)
+                if (!png) {
                     EXPECT_EQ(bytesOf(f.block, written), f.value);
+                }
                 // A JPEG's and a TIFF's toolkit keeps the camera's Make and Model in EXIF alone.
                 const std::string xmp = bytesOf(f.xmp, written);
                 if (png || std::string(f.xmp).find("tiff") == std::string::npos)
@@ -455,7 +396,7 @@ TEST_F(ConvertFileMetadataValues, ADamagedExifBlockKeepsWholeGroups)
         std::string err;
         const std::string written = convert(in, out, &err);
         auto tags = gpsTags(written);
-        for (const auto& [tag, value] : e2e::exiftoolTags(kExiftool, written, _dir))
+        for (const auto& [tag, value] : exiftoolTagsOf(written, {}))
             tags.emplace(tag, value);
         for (const char* tag :
              {"GPS:GPSLatitude", "GPS:GPSLongitude", "GPS:GPSLongitudeRef", "GPS:GPSTimeStamp",
@@ -595,7 +536,7 @@ TEST_F(ConvertFileMetadataValues, AnXmpThumbnailAJpegCannotHoldIsNamed)
     const std::string tiff = input("thumb.tif", {"-XMP<=" + xmp});
     // exiftool puts a packet past 64 KB into a JPEG's extended XMP when it copies its properties.
     const std::string jpeg = input("thumb.jpg", {"-tagsFromFile", tiff, "-xmp:all"});
-    ASSERT_FALSE(e2e::exiftoolTags(kExiftool, jpeg, _dir)["XMP-xmpNote:HasExtendedXMP"].empty());
+    ASSERT_FALSE(exiftoolTagsOf(jpeg, {})["XMP-xmpNote:HasExtendedXMP"].empty());
     for (const std::string& in : {tiff, jpeg})
         for (const char* out : kOutputs) {
             SCOPED_TRACE(in + " -> " + out);
@@ -607,7 +548,7 @@ TEST_F(ConvertFileMetadataValues, AnXmpThumbnailAJpegCannotHoldIsNamed)
                 std::string::npos;
             EXPECT_EQ(kept, std::string(out) != "out.jpg") << err;
             EXPECT_EQ(named, !kept) << err;
-            EXPECT_EQ(e2e::exiftoolTags(kExiftool, written, _dir)["XMP-xmp:Rating"], "3");
+            EXPECT_EQ(exiftoolTagsOf(written, {})["XMP-xmp:Rating"], "3");
         }
 }
 

@@ -34,14 +34,15 @@
 #include "plugin/common/gui/helpsystem/WidgetRegistry.h"
 #include "plugin/common/historybrowser/BaseHistoryComparisonList.h"
 #include "plugin/common/historybrowser/HistoryBrowser.h"
-#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "plugin/common/imagehandling/BaseImageHandler.h"
 #include "plugin/common/stylebrowser/PresetDataController.h"
 #include "plugin/varnel/app/SidePanel.h"
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
-#include "thread/JobDispatcher.h"
 #include "undo/CommandManager.h"
+
+// Last of ours: it brings Xlib in.
+#include "EditorAtRest.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -220,24 +221,8 @@ protected:
         }
         return true;
     }
-    // Returns once the GUI has handled every event the server sent it so far, the test's input
-    // among them: the server answers the sync after it has sent them.
-    void handleInput()
-    {
-        Display* d = pw::display();
-        XSync(d, False);
-        do
-            _app->processMessages(0);
-        while (XPending(d) > 0);
-    }
-    // The preview computes nothing: every tile it asked for has arrived, and no GL job waits.
-    bool previewAtRest()
-    {
-        handleInput();
-        const auto handler = controller().imageHandler.value();
-        const auto screen = handler ? handler->getScreenScaledImage() : nullptr;
-        return screen && !screen->isBusy() && !thread::defaultJobDispatcher()->hasActiveJobs();
-    }
+    void handleInput() { test::editor_at_rest::handleInput(*_app); }
+    bool previewAtRest() { return test::editor_at_rest::previewAtRest(*_app, controller()); }
 
     // Moves to a point of the viewport and presses and releases the left button there, as a person would.
     void clickAt(gui::GuiVec2 p)

@@ -22,10 +22,8 @@
 #include "gui/x11/WindowSystemFixture.h"
 #include "gui/x11/WindowWin32.h"
 #include "plugin/common/imagehandling/BaseImageHandler.h"
-#include "plugin/common/imagehandling/ScreenScaledImage.h"
 #include "platform/x11/Messages.h"
 #include "platform/x11/X11Display.h"
-#include "thread/JobDispatcher.h"
 #include "plugin/common/base/FakeConstantsStore.h"
 #include "plugin/common/core/ApplicationController.h"
 #include "plugin/common/core/GlobalConfiguration.h"
@@ -44,6 +42,9 @@
 #include "plugin/varnel/app/VarnelApplication.h"
 #include "plugin/varnel/filtermodule/VarnelFilterModule.h"
 #include "undo/CommandManager.h"
+
+// Last of ours: it brings Xlib in.
+#include "EditorAtRest.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -199,24 +200,8 @@ protected:
         }
         return true;
     }
-    // Returns once the GUI has handled every event the server sent it so far, the test's input
-    // among them: the server answers the sync after it has sent them.
-    void handleInput()
-    {
-        Display* d = pw::display();
-        XSync(d, False);
-        do
-            _app->processMessages(0);
-        while (XPending(d) > 0);
-    }
-    // The preview computes nothing: every tile it asked for has arrived, and no GL job waits.
-    bool previewAtRest()
-    {
-        handleInput();
-        const auto handler = controller().imageHandler.value();
-        const auto screen = handler ? handler->getScreenScaledImage() : nullptr;
-        return screen && !screen->isBusy() && !thread::defaultJobDispatcher()->hasActiveJobs();
-    }
+    void handleInput() { test::editor_at_rest::handleInput(*_app); }
+    bool previewAtRest() { return test::editor_at_rest::previewAtRest(*_app, controller()); }
     // Nothing on the screen moves: no panel opens or closes, no list scrolls, and the preview rests.
     bool screenAtRest() { return previewAtRest() && !anyAnimating(_window->viewport()->rootWidget()); }
 
