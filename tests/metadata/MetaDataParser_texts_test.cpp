@@ -270,9 +270,11 @@ TEST(MetaDataParserTexts, AUtf16OrUtf32PacketIsReadByTheMarkInItsBeginAttribute)
     for (const bool bigEndian : {true, false}) {
         MetaDataParser parser;
         ASSERT_EQ(parser.loadXMPData(encoded(cut, 2, bigEndian)), 0);
-        for (const auto& [name, v] : want)
-            if (std::string(name) != "dc:title")
+        for (const auto& [name, v] : want) {
+            if (std::string(name) != "dc:title") {
                 EXPECT_EQ(value(parser, name), v) << name;
+            }
+        }
         EXPECT_EQ(parser.leftOut(),
                   "the rest of the packet (damaged) of an XMP packet, which the XMP toolkit "
                   "cannot read as it stands (XML parsing failure)");

@@ -11,6 +11,7 @@
 #include "metadata/MetaDataParser.h"
 #include "metadata/MetadataFixtures.h"
 #include "metadata/SlowDisk.h"
+#include "metadata/XmpHelperFixture.h"
 #include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
@@ -31,27 +32,9 @@ namespace xmp_helper_disk_test {
 
 using namespace oru::metadata;
 using oru::test::SlowDisk;
+using namespace oru::test::xmp_helper_fixture;
 
 namespace {
-
-struct Folder
-{
-    Folder()
-    {
-        char name[] = "/tmp/oru_xmp_disk_test_XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> all;
-        for (const auto& e : std::filesystem::directory_iterator(path))
-            all.push_back(e.path().filename().string());
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-    std::string path;
-};
 
 // A slow disk over a folder of the test's, mounted in this process's own mount namespace, with which
 // it goes. `backing` shows what was written to it.
@@ -67,39 +50,6 @@ void mountsOfItsOwn()
 {
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
     ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
-}
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-// A stand-in for the helper, a shell script, used until the end of the scope.
-struct StandIn
-{
-    StandIn(const Folder& folder, const std::string& script, unsigned seconds, unsigned wallSeconds = 0)
-    {
-        XmpHelperLimits limits;
-        limits.seconds = seconds;
-        limits.wallSeconds = wallSeconds;
-        limits.program = folder.path + "/" + kXmpHelperName;
-        std::ofstream(limits.program) << "#!/bin/sh\n" << script << "\n";
-        ::chmod(limits.program.c_str(), 0755);
-        setXmpHelperLimits(limits);
-    }
-    ~StandIn() { resetXmpHelperLimits(); }
-};
-
-// Every byte as an octal escape, for a stand-in's printf.
-std::string printfBytes(const std::string& bytes)
-{
-    std::string out;
-    char escape[8];
-    for (unsigned char c : bytes) {
-        std::snprintf(escape, sizeof escape, "\\%03o", c);
-        out += escape;
-    }
-    return out;
 }
 
 constexpr std::uint64_t kKB = 1024;

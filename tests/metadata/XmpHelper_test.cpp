@@ -8,6 +8,7 @@
 #include "imgio/Metadata.h"
 #include "metadata/MetaDataParser.h"
 #include "metadata/MetadataFixtures.h"
+#include "metadata/XmpHelperFixture.h"
 #include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ namespace xmp_helper_test {
 
 using namespace oru::metadata;
 using oru::test::TiffBuilder;
+using namespace oru::test::xmp_helper_fixture;
 
 namespace {
 
@@ -63,44 +65,6 @@ std::string readFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// A folder of the test's own, removed with it.
-struct Folder
-{
-    Folder()
-    {
-        char name[] = "/tmp/oru_xmp_helper_test_XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~Folder() { std::filesystem::remove_all(path); }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> all;
-        for (const auto& e : std::filesystem::directory_iterator(path))
-            all.push_back(e.path().filename().string());
-        std::sort(all.begin(), all.end());
-        return all;
-    }
-    std::string path;
-};
-
-// A stand-in for the helper, a shell script, used until the end of the scope.
-struct StandIn
-{
-    StandIn(const Folder& folder, const std::string& script, unsigned seconds, unsigned wallSeconds = 0)
-    {
-        XmpHelperLimits limits;
-        limits.seconds = seconds;
-        limits.wallSeconds = wallSeconds;
-        limits.program = folder.path + "/" + kXmpHelperName;
-        if (!script.empty()) {
-            std::ofstream(limits.program) << "#!/bin/sh\n" << script << "\n";
-            ::chmod(limits.program.c_str(), 0755);
-        }
-        setXmpHelperLimits(limits);
-    }
-    ~StandIn() { resetXmpHelperLimits(); }
-};
-
 struct Fault
 {
     const char* what;
@@ -123,18 +87,6 @@ const Fault kFaults[] = {
     {"answering without an end", "cat >/dev/null; printf 'ORUXMP5\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
      "the XMP helper's answer is unreadable (it has no end)"},
 };
-
-// Every byte as an octal escape, for a stand-in's printf.
-std::string printfBytes(const std::string& bytes)
-{
-    std::string out;
-    char escape[8];
-    for (unsigned char c : bytes) {
-        std::snprintf(escape, sizeof escape, "\\%03o", c);
-        out += escape;
-    }
-    return out;
-}
 
 std::string answerWithRating(const std::string& rating)
 {
@@ -616,11 +568,6 @@ oru::imgio::Metadata cameraJpegMetadata()
     readMetadataFromByteArray(m, cursor, oru::text::FastString());
     m.set(oru::text::FastString("tiff:Make"), oru::text::FastString("Gullcam"));
     return m;
-}
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 oru::metadata::PropertyMap propertiesOf(const std::string& file)
