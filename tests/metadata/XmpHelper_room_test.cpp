@@ -2,6 +2,7 @@
 
 #include "metadata/XmpHelper.h"
 
+#include "support/ChildUnderLimit.h"
 #include "support/FreshProcess.h"
 #include "thread/RoomWait.h"
 
@@ -22,6 +23,7 @@
 namespace xmp_helper_room_test {
 
 using namespace oru::metadata;
+using oru::test::ownThreads;
 
 namespace {
 
@@ -29,15 +31,6 @@ const std::string kPacket =
     "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
     "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='4'/>"
     "</rdf:RDF></x:xmpmeta>";
-
-int ownThreads()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return -1;
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "thread/RoomWait.h"
 
+#include "support/ChildUnderLimit.h"
 #include "support/LimitedRun.h"
 #include "thread/ClientThreadPool.h"
 #include "thread/Task.h"
@@ -24,6 +25,9 @@ using std::chrono::milliseconds;
 
 namespace RoomWait_test {
 namespace {
+
+using oru::test::kForkedChildrenStartThreads;
+using oru::test::ownThreads;
 
 using Clock = std::chrono::steady_clock;
 
@@ -111,22 +115,6 @@ TEST(RoomWait, GoesOnWhileTheOthersProgressAndEndsWithinItsBounds)
 
 namespace {
 
-// ThreadSanitizer starts no thread in a child forked from a process with threads.
-#ifdef __SANITIZE_THREAD__
-constexpr bool kForkedChildrenStartThreads = false;
-#else
-constexpr bool kForkedChildrenStartThreads = true;
-#endif
-
-int ownThreads()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return -1;
-}
-
 struct Seen
 {
     int values[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -136,25 +124,9 @@ struct Seen
 // runs; false when that could not be done.
 bool lookInChild(int index, int room, Seen (*look)(), Seen& seen)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return false;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        if (!oru::test::becomeLimited(oru::test::limitedUid(index), rlim_t(room + ownThreads())))
-            ::_exit(125);
-        const Seen s = look();
-        const bool written = ::write(pipeEnds[1], &s, sizeof s) == ssize_t(sizeof s);
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    const bool read = pid > 0 && ::read(pipeEnds[0], &seen, sizeof seen) == ssize_t(sizeof seen);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    if (pid > 0)
-        ::waitpid(pid, &status, 0);
-    return read;
+    return oru::test::lookInChild(
+        [&] { return oru::test::becomeLimited(oru::test::limitedUid(index), rlim_t(room + ownThreads())); }, look,
+        seen);
 }
 
 // Threads parked until given back.

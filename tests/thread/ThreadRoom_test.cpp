@@ -1,5 +1,6 @@
 #include "thread/ThreadRoom.h"
 
+#include "support/ChildUnderLimit.h"
 #include "support/LimitedRun.h"
 #include "support/RefusedThreads.h"
 #include "thread/ClientThreadPool.h"
@@ -27,6 +28,9 @@ using namespace oru::thread;
 namespace ThreadRoom_test {
 namespace {
 
+using oru::test::kForkedChildrenStartThreads;
+using oru::test::ownThreads;
+
 struct Seen
 {
     int own = -1; // the child's own threads (a sanitizer may run one of its own)
@@ -39,15 +43,6 @@ struct Seen
     char limit[200] = {};
     char refusal[300] = {};
 };
-
-int ownThreads()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("Threads:", 0) == 0)
-            return std::atoi(line.c_str() + 8);
-    return -1;
-}
 
 // In the child: what the room is, what a pool of 8 takes of it, that it runs both kinds of task,
 // and how many threads still start beside it.
@@ -80,37 +75,11 @@ Seen look()
     return s;
 }
 
-// ThreadSanitizer starts no thread in a child forked from a process with threads.
-#ifdef __SANITIZE_THREAD__
-constexpr bool kForkedChildrenStartThreads = false;
-#else
-constexpr bool kForkedChildrenStartThreads = true;
-#endif
-
 // Runs look() in a child that `enter` puts under its limit; false when that could not be done.
 template <class Enter, class Look = Seen (*)()>
 bool lookInChild(Enter enter, Seen& seen, Look lookThere = look)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return false;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        if (!enter())
-            ::_exit(125);
-        const Seen s = lookThere();
-        const bool written = ::write(pipeEnds[1], &s, sizeof s) == ssize_t(sizeof s);
-        // The detached threads and the pool go with the process.
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    const bool read = pid > 0 && ::read(pipeEnds[0], &seen, sizeof seen) == ssize_t(sizeof seen);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    if (pid > 0)
-        ::waitpid(pid, &status, 0);
-    return read;
+    return oru::test::lookInChild(enter, lookThere, seen);
 }
 
 } // namespace
