@@ -11,13 +11,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace xmp_helper_room_test {
@@ -45,26 +42,12 @@ static void aRefusedHelperStartsInTheRoomItsProgramGivesBack()
     ASSERT_EQ(::getrlimit(RLIMIT_NPROC, &was), 0);
     const rlimit tight{rlim_t(ownThreads() + 2), was.rlim_max};
     ASSERT_EQ(::setrlimit(RLIMIT_NPROC, &tight), 0);
-    std::atomic<bool> go{false};
-    std::vector<std::thread> held;
-    for (;;) {
-        try {
-            held.emplace_back([&go] {
-                while (!go)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    const std::size_t heldRoom = held.size();
+    oru::test::ParkedThreads held;
+    const std::size_t heldRoom = held.fill();
     int given = 0;
     const int holder = oru::thread::addRoomHolder([&] {
         ++given;
-        go = true;
-        for (std::thread& t : held)
-            t.join();
-        held.clear();
+        held.letGo();
     });
     const std::chrono::milliseconds ten = std::chrono::seconds(10);
     const XmpHelperRun run = runXmpHelper(protocol::kVerbRead, std::string(), kPacket, XmpHelperTime{ten, ten});

@@ -7,10 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace oru::test {
 
@@ -58,5 +64,44 @@ bool lookInChild(Enter enter, Look look, Seen& seen)
         ::waitpid(pid, &status, 0);
     return read;
 }
+
+// Threads that hold the room a limit leaves, parked until they are let go.
+class ParkedThreads
+{
+public:
+    ~ParkedThreads() { letGo(); }
+    // Starts threads until the system refuses one; answers how many run.
+    std::size_t fill()
+    {
+        for (;;) {
+            try {
+                _threads.emplace_back([this] {
+                    std::unique_lock<std::mutex> lock(_mutex);
+                    _released.wait(lock, [this] { return _go; });
+                });
+            } catch (const std::system_error&) {
+                return _threads.size();
+            }
+        }
+    }
+    // Wakes them and joins them: their room is free once this returns.
+    void letGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _go = true;
+        }
+        _released.notify_all();
+        for (std::thread& t : _threads)
+            t.join();
+        _threads.clear();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _released;
+    bool _go = false;
+    std::vector<std::thread> _threads;
+};
 
 } // namespace oru::test

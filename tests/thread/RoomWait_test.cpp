@@ -16,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -129,33 +128,6 @@ bool lookInChild(int index, int room, Seen (*look)(), Seen& seen)
         seen);
 }
 
-// Threads parked until given back.
-struct Parked
-{
-    std::atomic<bool> go{false};
-    std::vector<std::thread> threads;
-    // Takes all the room there is.
-    void fill()
-    {
-        for (;;) {
-            try {
-                threads.emplace_back([this] {
-                    while (!go.load())
-                        std::this_thread::sleep_for(milliseconds(1));
-                });
-            } catch (const std::system_error&) {
-                return;
-            }
-        }
-    }
-    void end()
-    {
-        go = true;
-        for (std::thread& t : threads)
-            t.join();
-        threads.clear();
-    }
-};
 
 } // namespace
 
@@ -214,13 +186,12 @@ TEST(RoomWait, ARefusedFirstWorkerTakesTheRoomItsProgramGivesBack)
     Seen s;
     ASSERT_TRUE(lookInChild(1, 6, [] {
         Seen seen;
-        static Parked parked;
-        parked.fill();
-        seen.values[0] = int(parked.threads.size());
+        static oru::test::ParkedThreads parked;
+        seen.values[0] = int(parked.fill());
         std::atomic<int> given{0};
         const int holder = addRoomHolder([&given] {
             ++given;
-            parked.end();
+            parked.letGo();
         });
         {
             ClientThreadPool pool(8, 0);
