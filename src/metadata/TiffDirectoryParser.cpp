@@ -143,7 +143,10 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     uint32_t count = uint32_t(field.count);
     uint32_t valueField = uint32_t(field.value);
 
-    if (type == kTypeIfd && tag != kTagRafDirectory)
+    // An offset of the IFD type is a LONG that points at a directory: libtiff gives the Exif, GPS and
+    // interoperability pointers that type.
+    const bool pointer = tag == kTagExifPointer || tag == kTagGpsPointer || tag == kTagInteroperabilityPointer;
+    if (type == kTypeIfd && tag != kTagRafDirectory && !pointer)
         return 0;
     uint32_t typeSize = uint32_t(tiffTypeSize(int(type)));
     if (typeSize == 0)

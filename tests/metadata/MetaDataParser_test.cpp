@@ -174,6 +174,35 @@ TEST_F(MetaDataParserTest, TiffChainSlotsAndLimits)
     EXPECT_EQ(width, 6000u);
 }
 
+// libtiff writes the Exif and GPS pointers with the IFD type (13), a LONG that points at a
+// directory: they are followed as LONG pointers are. They were stepped over, the directories' tags
+// lost. Another tag of that type is no value of its own.
+TEST_F(MetaDataParserTest, PointersOfTheIfdTypeAreFollowed)
+{
+    for (const uint16_t type : {4, 13}) {
+        SCOPED_TRACE(type);
+        TiffBuilder t(true);
+        t.directory({{271, 2, 6, TiffBuilder::ascii("Drone")},
+                     {34665, type, 1, t.u32({0})},
+                     {34853, type, 1, t.u32({0})},
+                     {42016, 13, 1, t.u32({8})}});
+        t.patch(8 + 2 + 12 + 8, t.directory({{37396, 3, 2, t.u16({320, 256})}, {40961, 3, 1, t.u16({65535})}}));
+        t.patch(8 + 2 + 24 + 8, t.directory({{0, 1, 4, {2, 3, 0, 0}}}));
+        MetaDataParser tiff;
+        const std::vector<uint8_t> bytes = t.bytes().data();
+        ASSERT_EQ(tiff.parseMemory(bytes.data(), bytes.size()), 0);
+        const auto valueOf = [&tiff](const std::string& name) {
+            std::string v;
+            tiff.value(name, v);
+            return v;
+        };
+        EXPECT_EQ(valueOf("exif:SubjectArea"), "320\x1f" "256");
+        EXPECT_EQ(valueOf("exif:ColorSpace"), "65535");
+        EXPECT_EQ(valueOf("exif:GPSVersionID"), "2.3.0.0");
+        EXPECT_EQ(valueOf("exif:ImageUniqueID"), "");
+    }
+}
+
 TEST_F(MetaDataParserTest, DamagedStructuresEndWithTheirCode)
 {
     {
