@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 
 #include <tiffio.h>
+#include <unistd.h>
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -238,6 +240,47 @@ bool setNativeTag(TIFF* tif, const ExifEssentials::Tag& t)
     return TIFFSetField(tif, t.tag, double(n) / double(d));
 }
 
+// libtiff takes a rational as a real and writes the nearest fraction of its own (200/3 as
+// 8738133/131072): the native tags' rationals get the numerator and denominator the photograph gave
+// them, where the entries still hold as many values as it did.
+bool writeExactRationals(const std::string& path, const ExifEssentials& e)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    metadata::FileTiffBytes b(fd);
+    metadata::TiffHead head;
+    std::uint64_t at = 0;
+    std::string entry;
+    bool ok = metadata::readTiffHead(b, head);
+    const bool big = head.bigEndian;
+    const std::uint64_t exif = ok && metadata::findTiffEntry(b, big, head.firstDirectory, TIFFTAG_EXIFIFD, at, entry)
+                                   ? metadata::numberAt(entry, 8, 4, big)
+                                   : 0;
+    for (const ExifEssentials::Tag& t : e.tags) {
+        const bool isSigned = t.type == metadata::kTypeSignedRational;
+        if (!ok || exif == 0 || (!isSigned && t.type != metadata::kTypeRational) ||
+            !metadata::findTiffEntry(b, big, exif, t.tag, at, entry))
+            continue;
+        const metadata::TiffField field = metadata::decodeTiffField(entry, 0, big);
+        if (field.type != t.type || field.count != t.values.size())
+            continue;
+        std::string exact;
+        for (const std::string& v : t.values) {
+            std::int64_t n = 0, d = 0;
+            if (!metadata::exifRational(v, isSigned, n, d))
+                break;
+            exact.resize(exact.size() + 8);
+            metadata::putNumberAt(exact, exact.size() - 8, std::uint32_t(n), 4, big);
+            metadata::putNumberAt(exact, exact.size() - 4, std::uint32_t(d), 4, big);
+        }
+        // A rational's 8 bytes never fit an entry: they lie where it points.
+        if (exact.size() == 8 * t.values.size())
+            ok = b.write(field.value, exact);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
 // The Exif directory with the tags that the metadata toolkit does not write (it keeps them when it
 // adds the rest), then the image directory again, now pointing at it.
 void writeExifDirectory(TIFF* tif, const ExifEssentials& e)
@@ -379,6 +422,10 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         noteWrittenWithout(target.twinPath(),
                            exifEssentials(*_metadata, std::uint32_t(_image->size().x), std::uint32_t(_image->size().y))
                                .leftOut);
+        errno = 0;
+        if (!writeExactRationals(target.twinPath(), exifEssentials(*_metadata, std::uint32_t(_image->size().x),
+                                                                    std::uint32_t(_image->size().y))))
+            throw ImageIOException::notWritten("Tiff metadata", errno);
         target.relock();
         errno = 0;
         if (!retypeMetadataTags(target.twinPath()))
