@@ -69,6 +69,8 @@ struct NativeTag
     // The values a SHORT or RATIONAL tag holds.
     std::size_t fewest = 1;
     std::size_t most = 1;
+    // The EXIF version that brought the tag, where it is later than the one written at least.
+    const char* exifVersion = "";
 };
 const NativeTag kNativeTags[] = {
     {34856, metadata::kTypeUndefined, "exif:OECF"},
@@ -84,9 +86,9 @@ const NativeTag kNativeTags[] = {
     {41730, metadata::kTypeUndefined, "exif:CFAPattern"},
     {41985, metadata::kTypeShort, "exif:CustomRendered"},
     {41995, metadata::kTypeUndefined, "exif:DeviceSettingDescription"},
-    {42080, metadata::kTypeShort, "exifEX:CompositeImage"},
-    {42081, metadata::kTypeShort, "exifEX:CompositeImageCount", 2, 2},
-    {42082, metadata::kTypeUndefined, "exifEX:CompositeImageExposureTimes"},
+    {42080, metadata::kTypeShort, "exifEX:CompositeImage", 1, 1, "0232"},
+    {42081, metadata::kTypeShort, "exifEX:CompositeImageCount", 2, 2, "0232"},
+    {42082, metadata::kTypeUndefined, "exifEX:CompositeImageExposureTimes", 1, 1, "0232"},
 };
 
 // Sub-seconds whose date the photograph lacks: the toolkit writes sub-seconds only from a date.
@@ -267,6 +269,8 @@ std::vector<SubSeconds> subSecondsWithoutTheirDate(const Metadata& metadata)
 ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std::uint32_t height)
 {
     ExifEssentials e;
+    // The time zone tags came with version 2.31.
+    std::string neededVersion = "0231";
     for (const NativeTag& row : kNativeTags) {
         const metadata::PropertyValue* value = metadata.value(FastString(row.name));
         // A structure's fields may also come one by one (the CFA pattern as an EXIF block gives it).
@@ -275,9 +279,10 @@ ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std
             continue;
         ExifEssentials::Tag tag;
         std::string why;
-        if (nativeTag(metadata, row, tag, why))
+        if (nativeTag(metadata, row, tag, why)) {
             e.tags.push_back(std::move(tag));
-        else
+            neededVersion = std::max(neededVersion, std::string(row.exifVersion));
+        } else
             e.leftOut.emplace_back(row.name, why);
     }
     for (const auto& [tag, name, value] : subSecondsWithoutTheirDate(metadata)) {
@@ -297,8 +302,7 @@ ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std
     e.offsetTimeDigitized = zoneOf(digitized);
     e.dateTimeDigitized = exifDate(digitized);
     const std::string exif = valueOf(metadata, "exif:ExifVersion");
-    // The time zone tags came with version 2.31.
-    e.exifVersion = isVersion(exif) && exif > "0231" ? exif : "0231";
+    e.exifVersion = isVersion(exif) && exif > neededVersion ? exif : neededVersion;
     const std::string flashpix = valueOf(metadata, "exif:FlashpixVersion");
     e.flashpixVersion = isVersion(flashpix) ? flashpix : "0100";
     const int colorSpace = std::atoi(valueOf(metadata, "exif:ColorSpace").c_str());

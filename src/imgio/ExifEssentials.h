@@ -16,7 +16,7 @@ class Metadata;
 
 struct ExifEssentials
 {
-    std::string exifVersion;     // four digits, "0231" at least, for the time zone tags
+    std::string exifVersion;     // four digits, at least the version the tags written need ("0231": time zones)
     std::string flashpixVersion; // four digits
     std::uint16_t colorSpace = 1;
     std::uint32_t width = 0;
