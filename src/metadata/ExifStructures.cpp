@@ -114,7 +114,7 @@ bool decodeWith(const Layout& layout, const std::string& b, bool big, std::vecto
     nodes = {XmpNode{"", kXmpStruct, ""}};
     const std::string pfx = std::string("/") + layout.prefix + ":";
     // The table's columns: its first field, where it has them.
-    std::uint64_t columns = 0;
+    std::uint64_t columns = 0, rows = 0;
     std::size_t at = 0;
     for (const Field& f : layout.fields) {
         const std::string path = pfx + f.name;
@@ -126,6 +126,8 @@ bool decodeWith(const Layout& layout, const std::string& b, bool big, std::vecto
             items.push_back(std::to_string(numberAt(b, at, 2, big)));
             if (at == 0)
                 columns = numberAt(b, at, 2, big);
+            else if (at == 2)
+                rows = numberAt(b, at, 2, big);
             at += 2;
             break;
         case Part::Rational:
@@ -144,7 +146,9 @@ bool decodeWith(const Layout& layout, const std::string& b, bool big, std::vecto
             }
             break;
         case Part::Unicode:
-            if ((b.size() - at) % 2)
+            // Each of the table's cells holds a text, its zero unit at least: bytes that fall short
+            // of that hold no such table ("ipp\0" would be 26992 columns of 28672 rows).
+            if ((b.size() - at) % 2 || (b.size() - at) / 2 < columns * rows)
                 return false;
             for (std::size_t from = at; from < b.size();) {
                 std::size_t end = from;

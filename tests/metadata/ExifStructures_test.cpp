@@ -82,6 +82,11 @@ TEST(ExifStructures, StructuresReadIntoTheirFieldsAndBack)
     for (const std::string& none : {bytes({1}), bytes({1, 0, 1, 0, 'a'}), bytes({1, 0, 1, 0, 'a', 0, 1, 2, 3})})
         EXPECT_FALSE(decodeExifStructure("exif:OECF", none, false, nodes)) << none.size() << " bytes";
     EXPECT_FALSE(decodeExifStructure("exif:ExposureTime", bytes({1, 0}), false, nodes));
+    // Device settings of a text that is no table: "ipp\0" read as 26992 columns of 28672 rows
+    // without a setting, and a table of two cells with one setting's bytes.
+    for (const std::string& none : {std::string("ipp\0", 4), bytes({1, 0, 2, 0, 'M', 0})})
+        EXPECT_FALSE(decodeExifStructure("exif:DeviceSettingDescription", none, false, nodes)) << none.size();
+    EXPECT_TRUE(decodeExifStructure("exif:DeviceSettingDescription", bytes({0, 0, 0, 0}), false, nodes));
 }
 
 // The fields as an EXIF block's CFA pattern gives them, one by one, and a structure that lacks a
