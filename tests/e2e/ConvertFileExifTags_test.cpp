@@ -225,6 +225,99 @@ TEST_F(ConvertFileExifTags, CameraLensAndSensorTagsComeThroughEveryFormatAndASec
     }
 }
 
+// The tags a saver writes natively are read back from its own TIFF as from a camera's, whatever
+// stands beside them, and their rationals keep the numerator and denominator they came with. libtiff
+// gives the TIFF's Exif pointer the IFD type, which the reader stepped over: the next conversion lost
+// a drone's subject area and ambient tags and made an uncalibrated colour space sRGB, unless the
+// toolkit had rewritten the pointer for a tag of its own. A TIFF wrote each rational as the nearest
+// fraction of a float (200/3 as 8738133/131072).
+TEST_F(ConvertFileExifTags, NativeTagsComeBackFromTheProgramsOwnTiffExactly)
+{
+    TiffBuilder t(true);
+    t.directory({{271, 2, 6, TiffBuilder::ascii("Drone")}, {34665, 4, 1, t.u32({0})}});
+    t.patch(8 + 2 + 12 + 8, t.directory({{37396, 3, 4, t.u16({320, 256, 640, 512})},
+                                         {37888, 10, 1, t.u32({uint32_t(-1), 3})},
+                                         {37889, 5, 1, t.u32({200, 3})},
+                                         {37893, 10, 1, t.u32({1000, 81})},
+                                         {40961, 3, 1, t.u16({65535})}}));
+    const std::string in = jpegWithExif("drone.jpg", t);
+    // exiftool's numbers to ten digits: a float's fraction differs from the seventh on.
+    const std::map<std::string, std::string> expected = {{"ExifIFD:SubjectArea", "320 256 640 512"},
+                                                         {"ExifIFD:AmbientTemperature", "-0.3333333333"},
+                                                         {"ExifIFD:Humidity", "66.66666667"},
+                                                         {"ExifIFD:CameraElevationAngle", "12.34567901"},
+                                                         {"ExifIFD:ColorSpace", "65535"}};
+    const std::pair<const char*, const char*> chains[] = {
+        {"a.tif", "b.tif"}, {"a.tif", "b.jpg"}, {"a.tif", "b.png"}, {"a.jpg", "b.tif"}};
+    for (const auto& [first, second] : chains) {
+        const std::string once = convert(in, first);
+        const std::string twice = convert(once, std::string(first).substr(2) + "-" + second);
+        for (const std::string& out : {once, twice}) {
+            SCOPED_TRACE(out);
+            auto got = tags(out);
+            if (isPng(out)) {
+                EXPECT_EQ(spaced(got["XMP-exif:SubjectArea"]), "320 256 640 512");
+                EXPECT_EQ(got["XMP-exif:ColorSpace"], "65535");
+                EXPECT_EQ(got["XMP-exifEX:Humidity"], "66.6666666666667");
+                continue;
+            }
+            for (const auto& [tag, value] : expected)
+                EXPECT_EQ(got[tag], value) << tag;
+        }
+    }
+}
+
+// The EXIF version written is at least the one its tags need: a composite image's tags came with
+// 2.32, and an input that says 2.31 beside them was written as 2.31, which validators reject. An
+// older version without them gets 2.31, the version of the time zone tags.
+TEST_F(ConvertFileExifTags, TheExifVersionIsOneTheTagsWrittenNeed)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Entry> exif;
+        const char* version;
+    } cases[] = {
+        {"a composite image", {undefinedEntry(36864, bytes("0231")), {42080, 3, 1, {0, 2, 0, 0}}}, "0232"},
+        {"a composite image's count", {undefinedEntry(36864, bytes("0231")), {42081, 3, 2, {0, 3, 0, 2}}}, "0232"},
+        {"no tag of 2.32", {undefinedEntry(36864, bytes("0220")), {37396, 3, 2, {0, 9, 0, 8}}}, "0231"},
+    };
+    for (const auto& c : cases) {
+        TiffBuilder t(true);
+        t.directory({{271, 2, 6, TiffBuilder::ascii("Phone")}, {34665, 4, 1, t.u32({0})}});
+        t.patch(8 + 2 + 12 + 8, t.directory(c.exif));
+        const std::string in = jpegWithExif("version.jpg", t);
+        for (const char* first : {"a.jpg", "a.tif"}) {
+            const std::string once = convert(in, first);
+            const std::string twice = convert(once, std::string("b") + (first + 1));
+            for (const std::string& out : {once, twice}) {
+                SCOPED_TRACE(std::string(c.what) + " -> " + out);
+                EXPECT_EQ(tags(out)["ExifIFD:ExifVersion"], c.version);
+            }
+        }
+    }
+}
+
+// Device settings whose bytes are no table of settings (a text, "ipp\0") are named, not read as a
+// table of 26992 columns and 28672 rows without a setting.
+TEST_F(ConvertFileExifTags, DeviceSettingsThatAreNoTableAreNamed)
+{
+    TiffBuilder t(true);
+    t.directory({{271, 2, 6, TiffBuilder::ascii("Canon")}, {34665, 4, 1, t.u32({0})}});
+    t.patch(8 + 2 + 12 + 8, t.directory({undefinedEntry(41995, bytes(std::string("ipp\0", 4)))}));
+    const std::string in = jpegWithExif("settings.jpg", t);
+    for (const char* out : {"a.png", "a.tif", "a.jpg"}) {
+        SCOPED_TRACE(out);
+        std::string err;
+        auto got = tags(convert(in, out, &err));
+        for (const char* tag : {"XMP-exif:DeviceSettingDescriptionColumns", "XMP-exif:DeviceSettingDescriptionRows"})
+            EXPECT_EQ(got.count(tag), 0u) << tag << " = " << got[tag];
+        EXPECT_NE(err.find("exif:DeviceSettingDescription, as its bytes do not hold the structure of its tag"),
+                  std::string::npos)
+            << err;
+    }
+}
+
 // A TIFF holds its modify date in its main directory, the date's sub-seconds in its Exif directory
 // and the two as one date in its XMP packet, which it meets between them. The sub-seconds were added
 // again to the packet's date, which was then no date: the modify date and its sub-seconds went on
