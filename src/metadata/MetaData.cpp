@@ -393,6 +393,8 @@ void MetaData::finishSubSeconds()
 {
     // Sub-seconds an XMP packet gives apart from their date (a sidecar's) go into it, as the EXIF
     // block's do; without their date they stay as they came, for the EXIF block of a saved file.
+    // The EXIF block's that lacked their date stay too: a packet's date of that name may be
+    // another moment (a later edit's).
     static const std::pair<const char*, std::vector<const char*>> rows[] = {
         {"exif:SubSecTime", {"xmp:ModifyDate"}},
         {"exif:SubSecTimeOriginal", {"exif:DateTimeOriginal"}},
@@ -400,7 +402,7 @@ void MetaData::finishSubSeconds()
     };
     for (const auto& [name, dates] : rows) {
         const auto sub = _properties.find(name);
-        if (sub == _properties.end() || sub->second.kind != ValueKind::Text)
+        if (sub == _properties.end() || sub->second.kind != ValueKind::Text || _blockSubSeconds.count(name))
             continue;
         for (const char* dateName : dates) {
             const auto date = _properties.find(dateName);
@@ -593,8 +595,10 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
             // Sub-seconds without their date make no date: they are kept as they came, for the
             // EXIF block of a saved file.
             getValue(date, other);
-            if (other.empty())
+            if (other.empty()) {
+                _blockSubSeconds.insert(name);
                 return store(name, v);
+            }
             // A date that has its fraction already (an XMP packet read between the date and its
             // sub-seconds gave it whole) keeps it.
             if (other.size() > 19 && other[19] == '.')

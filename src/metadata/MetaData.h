@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,8 @@ private:
     GpsAxis _xmpGps[2];
     bool _exifGpsSeen = false;
     bool _gpsDateRead = false;
+    // Sub-seconds the EXIF block gave without their date.
+    std::set<std::string> _blockSubSeconds;
     // A GPS date read before its time, in the store's form ("2008-05-08").
     std::string _gpsDateAlone;
     std::string _gpsLost;
