@@ -585,9 +585,11 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         {
             // The zone of a date goes last, after its sub-seconds; a date not read yet takes none.
             getValue(date, other);
-            if (other.empty() || hasZone(other) || !isZone(v))
+            // The block's own zone stands over one a packet lent its date.
+            const bool lent = _lentZones.erase(date) != 0;
+            if (other.empty() || (hasZone(other) && !lent) || !isZone(v))
                 return 0;
-            v = other + v;
+            v = (lent ? other.substr(0, other.size() - 6) : other) + v;
             name = date;
         }
         else if (!date.empty())
@@ -629,8 +631,10 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         // A packet read before the date (a TIFF's) lends it its zone, as one read after it does.
         if (kindOf(name) == KindDate && name != "exif:GPSTimeStamp" && !hasZone(v)) {
             getValue(name, other);
-            if (isSameSecond(v, other) && hasZone(other))
+            if (isSameSecond(v, other) && hasZone(other)) {
                 v += other.substr(other.size() - 6);
+                _lentZones.insert(name);
+            }
         }
         if (nameIn == "exif:GPSDateStamp") {
             _gpsDateRead = true;

@@ -122,6 +122,8 @@ private:
     bool _gpsDateRead = false;
     // Sub-seconds the EXIF block gave without their date.
     std::set<std::string> _blockSubSeconds;
+    // The EXIF block's dates that took their zone from a packet read before them.
+    std::set<std::string> _lentZones;
     // A GPS date read before its time, in the store's form ("2008-05-08").
     std::string _gpsDateAlone;
     std::string _gpsLost;

@@ -121,16 +121,28 @@ TEST_F(ConvertFileDates, GpsDatesInTheFormsCamerasWriteAreKept)
 // ("2010-12-12T12:41:35.00+01:00"), where its EXIF block has the same moment without it. The EXIF
 // block's date is kept and takes the packet's zone: OffsetTimeOriginal was missing from a JPEG and a
 // TIFF (beside the modify and digitized dates' zones), and a PNG's date was written without it. A
-// TIFF meets the packet before the Exif directory, a JPEG after it.
+// TIFF meets the packet before the Exif directory, a JPEG after it; a zone of the EXIF block's own
+// stands over the packet's in either.
 TEST_F(ConvertFileDates, TheCaptureTimeZoneOfThePacketReachesTheDateOfTheExifBlock)
 {
-    for (const char* name : {"export.jpg", "export.tif"}) {
-        SCOPED_TRACE(name);
-        const std::string in = input(name, {"-EXIF:DateTimeOriginal=2010:12:12 12:41:35", "-EXIF:SubSecTimeOriginal=00",
-                                            "-XMP-exif:DateTimeOriginal=2010:12:12 12:41:35.00+01:00"});
-        expectEverywhere(in, {{"ExifIFD:DateTimeOriginal", "2010:12:12 12:41:35"},
-                              {"ExifIFD:OffsetTimeOriginal", "+01:00"},
-                              {"XMP-exif:DateTimeOriginal", "2010:12:12 12:41:35.00+01:00"}});
+    const std::vector<std::string> exported = {"-EXIF:DateTimeOriginal=2010:12:12 12:41:35", "-EXIF:SubSecTimeOriginal=00",
+                                               "-XMP-exif:DateTimeOriginal=2010:12:12 12:41:35.00+01:00"};
+    std::vector<std::string> ownZone = exported;
+    ownZone.push_back("-EXIF:OffsetTimeOriginal=+02:00");
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> tags;
+        const char* zone;
+    } cases[] = {{"export.jpg", exported, "+01:00"},
+                 {"export.tif", exported, "+01:00"},
+                 {"own-zone.jpg", ownZone, "+02:00"},
+                 {"own-zone.tif", ownZone, "+02:00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectEverywhere(input(c.name, c.tags), {{"ExifIFD:DateTimeOriginal", "2010:12:12 12:41:35"},
+                                                 {"ExifIFD:OffsetTimeOriginal", c.zone},
+                                                 {"XMP-exif:DateTimeOriginal", std::string("2010:12:12 12:41:35.00") + c.zone}});
     }
 }
 
