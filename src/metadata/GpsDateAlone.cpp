@@ -20,12 +20,13 @@ bool removeFrom(TiffBytes& b, bool& failed)
     TiffHead head;
     std::uint64_t at = 0;
     std::string entry, count, value;
-    if (!readTiffHead(b, head) || !findTiffEntry(b, head.bigEndian, head.firstDirectory, kTagGpsPointer, at, entry))
+    if (!readTiffHead(b, head) ||
+        !findTiffEntry(b, head.bigEndian, head.firstDirectory, kTagGpsPointer, at, entry))
         return false;
     const std::uint64_t dir = numberAt(entry, 8, 4, head.bigEndian);
-    if (!findTiffEntry(b, head.bigEndian, dir, kTagGpsTimeStamp, at, entry) || numberAt(entry, 2, 2, head.bigEndian) != 5 ||
-        numberAt(entry, 4, 4, head.bigEndian) != 3 || !tiffEntryValue(b, head.bigEndian, entry, 24, value) ||
-        !b.read(dir, 2, count))
+    if (!findTiffEntry(b, head.bigEndian, dir, kTagGpsTimeStamp, at, entry) ||
+        numberAt(entry, 2, 2, head.bigEndian) != 5 || numberAt(entry, 4, 4, head.bigEndian) != 3 ||
+        !tiffEntryValue(b, head.bigEndian, entry, 24, value) || !b.read(dir, 2, count))
         return false;
     // Midnight, however its denominators are written.
     for (int i = 0; i < 3; ++i)

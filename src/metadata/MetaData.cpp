@@ -413,7 +413,8 @@ void MetaData::finishSubSeconds()
             digits.erase(0, digits.find_first_not_of(' '));
             digits.erase(digits.find_last_not_of(' ') + 1);
             if (date->second.kind != ValueKind::Text || d.size() < 19 || d[10] != 'T')
-                noteUnreadable(std::string(name) + " (" + digits + "), as its date " + dateName + " holds no time");
+                noteUnreadable(std::string(name) + " (" + digits + "), as its date " + dateName +
+                               " holds no time");
             else if (!allDigits(digits))
                 noteUnreadable(std::string(name) + ", as '" + digits + "' is no fraction of a second");
             // A date that has its fraction keeps it.

@@ -41,7 +41,8 @@ protected:
     std::vector<Output> outputs(const std::string& in)
     {
         std::vector<Output> out;
-        const std::string stem = e2e::fs::path(in).stem().string() + "-" + e2e::fs::path(in).extension().string().substr(1);
+        const std::string stem =
+            e2e::fs::path(in).stem().string() + "-" + e2e::fs::path(in).extension().string().substr(1);
         for (const char* format : {"jpg", "tif", "png"}) {
             Output once{stem + "." + format, {}, {}};
             const std::string first = convert(in, once.name, &once.err);
@@ -98,10 +99,13 @@ TEST_F(ConvertFileDates, GpsDatesInTheFormsCamerasWriteAreKept)
     const std::map<std::string, std::string> dateAlone = {
         {"GPS:GPSDateStamp", "2008:05:08"}, {"GPS:GPSTimeStamp", ""}, {"XMP-exif:GPSDateTime", "2008:05:08"}};
     std::map<std::string, std::string> besidePosition = dateAlone;
-    besidePosition.insert({{"GPS:GPSLatitude", "48.8583333333333"}, {"XMP-exif:GPSLatitude", "48.8583333333333"}});
+    besidePosition.insert(
+        {{"GPS:GPSLatitude", "48.8583333333333"}, {"XMP-exif:GPSLatitude", "48.8583333333333"}});
     const Case cases[] = {
         {"a date alone", {version, date}, dateAlone},
-        {"a date beside a position", {version, position[0], position[1], position[2], position[3], date}, besidePosition},
+        {"a date beside a position",
+         {version, position[0], position[1], position[2], position[3], date},
+         besidePosition},
         {"a date with a time after it",
          {version, time, {29, 2, 20, TiffBuilder::ascii("2008:05:08 09:54:28")}},
          {{"GPS:GPSDateStamp", "2008:05:08"},
@@ -125,7 +129,8 @@ TEST_F(ConvertFileDates, GpsDatesInTheFormsCamerasWriteAreKept)
 // stands over the packet's in either.
 TEST_F(ConvertFileDates, TheCaptureTimeZoneOfThePacketReachesTheDateOfTheExifBlock)
 {
-    const std::vector<std::string> exported = {"-EXIF:DateTimeOriginal=2010:12:12 12:41:35", "-EXIF:SubSecTimeOriginal=00",
+    const std::vector<std::string> exported = {"-EXIF:DateTimeOriginal=2010:12:12 12:41:35",
+                                               "-EXIF:SubSecTimeOriginal=00",
                                                "-XMP-exif:DateTimeOriginal=2010:12:12 12:41:35.00+01:00"};
     std::vector<std::string> ownZone = exported;
     ownZone.push_back("-EXIF:OffsetTimeOriginal=+02:00");
@@ -140,9 +145,10 @@ TEST_F(ConvertFileDates, TheCaptureTimeZoneOfThePacketReachesTheDateOfTheExifBlo
                  {"own-zone.tif", ownZone, "+02:00"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectEverywhere(input(c.name, c.tags), {{"ExifIFD:DateTimeOriginal", "2010:12:12 12:41:35"},
-                                                 {"ExifIFD:OffsetTimeOriginal", c.zone},
-                                                 {"XMP-exif:DateTimeOriginal", std::string("2010:12:12 12:41:35.00") + c.zone}});
+        expectEverywhere(input(c.name, c.tags),
+                         {{"ExifIFD:DateTimeOriginal", "2010:12:12 12:41:35"},
+                          {"ExifIFD:OffsetTimeOriginal", c.zone},
+                          {"XMP-exif:DateTimeOriginal", std::string("2010:12:12 12:41:35.00") + c.zone}});
     }
 }
 
@@ -153,13 +159,15 @@ TEST_F(ConvertFileDates, ASidecarsSubSecondsGoIntoTheirDates)
 {
     const std::string sidecar = file("sidecar.xmp");
     std::ofstream(sidecar)
-        << "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        << "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
            "<rdf:Description rdf:about='' xmlns:exif='http://ns.adobe.com/exif/1.0/' "
            "xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
            "<xmp:ModifyDate>2011-01-02T10:20:30</xmp:ModifyDate><exif:SubSecTime>25</exif:SubSecTime>"
            "<exif:DateTimeOriginal>2010-12-12T12:41:35+01:00</exif:DateTimeOriginal>"
            "<exif:SubSecTimeOriginal>47</exif:SubSecTimeOriginal>"
-           "<xmp:CreateDate>2010-12-12T12:41:36</xmp:CreateDate><exif:SubSecTimeDigitized>75</exif:SubSecTimeDigitized>"
+           "<xmp:CreateDate>2010-12-12T12:41:36</xmp:CreateDate><exif:SubSecTimeDigitized>75</"
+           "exif:SubSecTimeDigitized>"
            "</rdf:Description></rdf:RDF></x:xmpmeta>";
     for (const char* name : {"sidecar.jpg", "sidecar.png"}) {
         SCOPED_TRACE(name);
