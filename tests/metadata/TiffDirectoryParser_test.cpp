@@ -19,7 +19,7 @@ namespace {
 std::vector<uint8_t> tiffWithExif(const std::vector<Entry>& exif, const std::vector<Entry>& gps = {})
 {
     TiffBuilder t(false);
-    std::vector<Entry> ifd0 = {{271, 2, 7, TiffBuilder::ascii("HUAWEI")}, {34665, 4, 1, t.u32({0})}};
+    std::vector<Entry> ifd0 = {{271, 2, 6, TiffBuilder::ascii("Phone")}, {34665, 4, 1, t.u32({0})}};
     if (!gps.empty())
         ifd0.push_back({34853, 4, 1, t.u32({0})});
     t.directory(ifd0);
