@@ -26,6 +26,7 @@ extern "C" {
 #include "imgio/LoaderMetadata.h"
 #include "imgio/Metadata.h"
 #include "metadata/ExifSegmentFit.h"
+#include "metadata/GpsDateAlone.h"
 #include "metadata/IptcCuts.h"
 #include "metadata/NativeTexts.h"
 #include "metadata/XmpHelper.h"
@@ -266,6 +267,10 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         std::set<std::string> keptWhole;
         errno = 0;
         if (!metadata::restoreNativeTexts(target.twinPath(), metadata::textsXmpCannotCarry(copy.values()), keptWhole))
+            throw ImageIOException::notWritten("Jpeg metadata", errno);
+        // A GPS date alone keeps no time the toolkit made up for it.
+        errno = 0;
+        if (metadata::isGpsDateAlone(copy.values()) && !metadata::removeMadeUpGpsTime(target.twinPath()))
             throw ImageIOException::notWritten("Jpeg metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         // The toolkit cuts IPTC texts to its lengths for them without a word: named here.

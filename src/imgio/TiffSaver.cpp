@@ -27,6 +27,7 @@
 #include "imgio/ScanlineConverter.h"
 #include "imgio/TiffHandle.h"
 #include "metadata/ExifStructures.h"
+#include "metadata/GpsDateAlone.h"
 #include "metadata/IptcCuts.h"
 #include "metadata/NativeTexts.h"
 #include "metadata/TiffStructure.h"
@@ -411,6 +412,10 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         std::set<std::string> keptWhole;
         errno = 0;
         if (!metadata::restoreNativeTexts(target.twinPath(), metadata::textsXmpCannotCarry(copy.values()), keptWhole))
+            throw ImageIOException::notWritten("Tiff metadata", errno);
+        // A GPS date alone keeps no time the toolkit made up for it.
+        errno = 0;
+        if (metadata::isGpsDateAlone(copy.values()) && !metadata::removeMadeUpGpsTime(target.twinPath()))
             throw ImageIOException::notWritten("Tiff metadata", errno);
         noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp, keptWhole);
         // The toolkit cuts IPTC texts to its lengths for them without a word: named here.

@@ -106,6 +106,18 @@ bool boundValue(PropertyValue& value, PropertyCut& cut)
 
 namespace {
 
+// The date of a GPS date stamp that has more after it (a time, blanks); the whole text otherwise.
+std::string gpsDatePart(const std::string& v)
+{
+    const auto digits = [&v](std::size_t from, std::size_t n) {
+        return std::all_of(v.begin() + long(from), v.begin() + long(from + n),
+                           [](unsigned char c) { return std::isdigit(c); });
+    };
+    const bool date = v.size() > 10 && (v[4] == ':' || v[4] == '-') && v[7] == v[4] && digits(0, 4) &&
+                      digits(5, 2) && digits(8, 2) && (v[10] == ' ' || v[10] == 'T');
+    return date ? v.substr(0, 10) : v;
+}
+
 // "+02:00" or "-05:30", as EXIF writes a time zone.
 bool isZone(const std::string& t)
 {
@@ -115,6 +127,17 @@ bool isZone(const std::string& t)
 }
 
 bool hasZone(const std::string& date) { return date.size() > 6 && isZone(date.substr(date.size() - 6)); }
+
+// Two dates of the store's form, to their seconds ("2010-12-12T12:41:35"), one moment.
+bool isSameSecond(const std::string& a, const std::string& b)
+{
+    return a.size() >= 19 && b.size() >= 19 && a[10] == 'T' && a.compare(0, 19, b, 0, 19) == 0;
+}
+
+bool allDigits(const std::string& t)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); });
+}
 
 } // namespace
 
@@ -244,6 +267,10 @@ int MetaData::addValue(const std::string& name, const std::string& value, int in
         char buf[64];
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", v[0], v[1], v[2]);
         r = std::string(buf) + fraction;
+        // A directory out of order gives the date first.
+        if (!_gpsDateAlone.empty())
+            r = _gpsDateAlone + "T" + r.text;
+        _gpsDateAlone.clear();
     }
     else if (name == "exif:ExifVersion" || name == "exif:FlashpixVersion")
         r = together();
@@ -346,6 +373,60 @@ std::string joinedNames(const std::vector<std::string>& names)
 }
 
 } // namespace
+
+void MetaData::takeZoneOf(const std::string& name, const std::string& date)
+{
+    // The EXIF block's date stands, and a packet's of the same moment gives it the zone the block
+    // lacks: a raw converter's export has its capture time zone only in its packet.
+    auto it = _properties.find(name);
+    if (it == _properties.end() || it->second.kind != ValueKind::Text || kindOf(name) != KindDate ||
+        name == "exif:GPSTimeStamp")
+        return;
+    std::string& kept = it->second.text;
+    if (!hasZone(kept) && hasZone(date) && isSameSecond(kept, date)) {
+        kept += date.substr(date.size() - 6);
+        _bytesStored += 6;
+    }
+}
+
+void MetaData::finishSubSeconds()
+{
+    // Sub-seconds an XMP packet gives apart from their date (a sidecar's) go into it, as the EXIF
+    // block's do; without their date they stay as they came, for the EXIF block of a saved file.
+    // The EXIF block's that lacked their date stay too: a packet's date of that name may be
+    // another moment (a later edit's).
+    static const std::pair<const char*, std::vector<const char*>> rows[] = {
+        {"exif:SubSecTime", {"xmp:ModifyDate"}},
+        {"exif:SubSecTimeOriginal", {"exif:DateTimeOriginal"}},
+        {"exif:SubSecTimeDigitized", {"exif:DateTimeDigitized", "xmp:CreateDate"}},
+    };
+    for (const auto& [name, dates] : rows) {
+        const auto sub = _properties.find(name);
+        if (sub == _properties.end() || sub->second.kind != ValueKind::Text || _blockSubSeconds.count(name))
+            continue;
+        for (const char* dateName : dates) {
+            const auto date = _properties.find(dateName);
+            if (date == _properties.end())
+                continue;
+            std::string& d = date->second.text;
+            std::string digits = sub->second.text;
+            digits.erase(0, digits.find_first_not_of(' '));
+            digits.erase(digits.find_last_not_of(' ') + 1);
+            if (date->second.kind != ValueKind::Text || d.size() < 19 || d[10] != 'T')
+                noteUnreadable(std::string(name) + " (" + digits + "), as its date " + dateName +
+                               " holds no time");
+            else if (!allDigits(digits))
+                noteUnreadable(std::string(name) + ", as '" + digits + "' is no fraction of a second");
+            // A date that has its fraction keeps it.
+            else if (d.size() == 19 || d[19] != '.') {
+                d.insert(19, "." + digits);
+                _bytesStored += digits.size() + 1;
+            }
+            _properties.erase(sub);
+            break;
+        }
+    }
+}
 
 void MetaData::dropGpsTimeWithoutDate()
 {
@@ -505,9 +586,11 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         {
             // The zone of a date goes last, after its sub-seconds; a date not read yet takes none.
             getValue(date, other);
-            if (other.empty() || hasZone(other) || !isZone(v))
+            // The block's own zone stands over one a packet lent its date.
+            const bool lent = _lentZones.erase(date) != 0;
+            if (other.empty() || (hasZone(other) && !lent) || !isZone(v))
                 return 0;
-            v = other + v;
+            v = (lent ? other.substr(0, other.size() - 6) : other) + v;
             name = date;
         }
         else if (!date.empty())
@@ -515,8 +598,10 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
             // Sub-seconds without their date make no date: they are kept as they came, for the
             // EXIF block of a saved file.
             getValue(date, other);
-            if (other.empty())
+            if (other.empty()) {
+                _blockSubSeconds.insert(name);
                 return store(name, v);
+            }
             // A date that has its fraction already (an XMP packet read between the date and its
             // sub-seconds gave it whole) keeps it.
             if (other.size() > 19 && other[19] == '.')
@@ -527,8 +612,12 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
         }
         else if (name == "exif:GPSDateStamp")
         {
+            // A date without its time is kept as the date it is; a time that follows it is its
+            // GPS time, or a time a camera wrote after it ("2008:05:08 09:54:28"), never both.
+            v = gpsDatePart(v);
             getValue("exif:GPSTimeStamp", other);
-            v = v + " " + other;
+            if (!other.empty())
+                v = v + " " + other;
             name = "exif:GPSTimeStamp";
         }
         if (kindOf(name) == KindDate)
@@ -540,8 +629,19 @@ int MetaData::addTagValue(const std::string& nameIn, const ByteArrayCursor& curs
                 }
                 return code;
             }
-        if (nameIn == "exif:GPSDateStamp")
+        // A packet read before the date (a TIFF's) lends it its zone, as one read after it does.
+        if (kindOf(name) == KindDate && name != "exif:GPSTimeStamp" && !hasZone(v)) {
+            getValue(name, other);
+            if (isSameSecond(v, other) && hasZone(other)) {
+                v += other.substr(other.size() - 6);
+                _lentZones.insert(name);
+            }
+        }
+        if (nameIn == "exif:GPSDateStamp") {
             _gpsDateRead = true;
+            if (v.size() == 10)
+                _gpsDateAlone = v;
+        }
         if (kindOf(name) != KindDate && holdsBytesXmpCannotCarry(v))
             noteBlockText(name, {v});
         return addValue(name, v, index, 1, true);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ public:
     // one, else an XMP packet's (its coordinates in either form), and both coordinates, each with
     // its own reference, or neither. Called once a read is done, and again after more is read.
     void finishGpsPosition();
+    // An XMP packet's date not kept over the EXIF block's: its time zone goes to the kept date of
+    // the same moment that has none.
+    void takeZoneOf(const std::string& name, const std::string& date);
+    // Sub-seconds read apart go into their date; called once a read is done, and again after more
+    // is read.
+    void finishSubSeconds();
     // A GPS time whose directory was damaged before its date was read goes, named: alone it would
     // be written on a day of nothing.
     void dropGpsTimeWithoutDate();
@@ -113,6 +120,12 @@ private:
     GpsAxis _xmpGps[2];
     bool _exifGpsSeen = false;
     bool _gpsDateRead = false;
+    // Sub-seconds the EXIF block gave without their date.
+    std::set<std::string> _blockSubSeconds;
+    // The EXIF block's dates that took their zone from a packet read before them.
+    std::set<std::string> _lentZones;
+    // A GPS date read before its time, in the store's form ("2008-05-08").
+    std::string _gpsDateAlone;
     std::string _gpsLost;
     static constexpr std::size_t kNamedUnreadable = 16;
     std::vector<std::string> _unreadable;

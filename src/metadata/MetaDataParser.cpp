@@ -150,6 +150,7 @@ void MetaDataParser::finishParse()
 {
     _properties.finishGpsPosition();
     _properties.finishBlockTexts();
+    _properties.finishSubSeconds();
     if (_pendingIccProfile.ok())
         _tiffIccProfile = _pendingIccProfile.extractBytes(0, _pendingIccProfile.bytesLeft());
     if (_pendingMakerNote.ok())
@@ -283,6 +284,7 @@ int MetaDataParser::loadXMPData(const std::string& text)
     const int r = readXmpPacket(c, 0, text.size());
     _properties.finishGpsPosition();
     _properties.finishBlockTexts();
+    _properties.finishSubSeconds();
     return r;
 }
 

@@ -153,6 +153,7 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         return 0;
     uint32_t size = typeSize * count;
     uint32_t valuePos = size <= 4 ? uint32_t(dirPos + 10 + 12 * uint64_t(j)) : uint32_t(valueField + _baseOffset);
+    const uint64_t valueAt = size <= 4 ? dirPos + 10 + 12 * uint64_t(j) : uint64_t(valueField) + _baseOffset;
     ByteArrayCursor vc = data + valuePos;
     if (vc.bytesLeft() >= size)
         dir.addEntry(tag, type, count, data.position() + valuePos, size);
@@ -177,12 +178,13 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     }
 
     // A later profile or maker note replaces an earlier one, so only the last is copied, once the
-    // read ends: copying each would cost the value's size for every entry that repeats it.
+    // read ends: copying each would cost the value's size for every entry that repeats it. One of
+    // four bytes or fewer stands in its entry, as any value does.
     if (tag == kTagIccProfile)
     {
         if (count > 0)
         {
-            ByteArrayCursor pc = data + (uint64_t(valueField) + _baseOffset);
+            ByteArrayCursor pc = data + valueAt;
             ByteArrayCursor value = pc.subCursor(0, count);
             if (!pc.ok())
                 return ParseNoData;
@@ -194,11 +196,11 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
     {
         if (count > 0)
         {
-            ByteArrayCursor mc = data + (uint64_t(valueField) + _baseOffset);
+            ByteArrayCursor mc = data + valueAt;
             ByteArrayCursor value = mc.subCursor(0, count);
             if (!mc.ok())
                 return ParseNoData;
-            _makerNoteOffset = data.position() + valueField + _baseOffset;
+            _makerNoteOffset = data.position() + valueAt;
             _pendingMakerNote = value;
         }
         return 0;

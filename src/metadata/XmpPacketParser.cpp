@@ -323,8 +323,12 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
         if (bracket == std::string::npos)
         {
             // An array's own node and a blank text carry no value.
-            if (value.empty() || !replaces(path))
+            if (value.empty())
                 return 0;
+            if (!replaces(path)) {
+                _properties.takeZoneOf(path, value);
+                return 0;
+            }
             return _properties.addValue(path, value, 0, 1, true);
         }
         if (path.find("]/?") != std::string::npos)
