@@ -290,4 +290,37 @@ TEST_F(ConvertFileMetadataTwice, PropertiesGivenThroughNodeReferencesReachEveryF
     EXPECT_EQ(err.find("dc:subject"), std::string::npos) << err;
 }
 
+// Windows keeps a photograph's title, comment, author, keywords and subject in texts of the first
+// directory, for some photographs their only credit and licence: a JPEG and a TIFF keep them, from
+// either, and so does the conversion after it; a PNG, whose XMP has no place for them, names them.
+// They were dropped without a word.
+TEST_F(ConvertFileMetadataTwice, WindowsTextsAreKeptWhereTheOutputHoldsExifAndNamedWhereNot)
+{
+    const std::map<std::string, std::string> want = {{"IFD0:XPTitle", "Harbour"},
+                                                     {"IFD0:XPComment", "Ann \xC3\x96" "degard, public domain"},
+                                                     {"IFD0:XPAuthor", "Ann"},
+                                                     {"IFD0:XPKeywords", "gull;harbour"},
+                                                     {"IFD0:XPSubject", "Gulls"}};
+    std::vector<std::string> args = {"-Make=Gullcam"};
+    for (const auto& [tag, value] : want)
+        args.push_back("-" + tag.substr(5) + "=" + value);
+    for (const char* format : {"jpg", "tif"}) {
+        const std::string in = input(std::string("in.") + format, {}, args);
+        std::string err;
+        for (const std::string& written : twice(in, err)) {
+            SCOPED_TRACE(std::string(format) + " -> " + written);
+            const auto found = exiftoolTagsOf(written, {"-a", "-XP*"});
+            if (written.compare(written.size() - 4, 4, ".png") == 0) {
+                EXPECT_TRUE(found.empty());
+                continue;
+            }
+            EXPECT_EQ(found, want);
+        }
+        EXPECT_NE(err.find("exif:XPTitle, exif:XPComment, exif:XPAuthor, exif:XPKeywords and exif:XPSubject "
+                           "(Windows texts of EXIF, which a PNG's XMP has no place for)"),
+                  std::string::npos)
+            << err;
+    }
+}
+
 } // namespace convert_file_metadata_twice_test
