@@ -294,16 +294,17 @@ private:
     bool resolve(const Element& r, std::string& out, std::vector<std::string>& stack)
     {
         const auto found = _definitions.find(r.nodeId);
-        const std::string named = r.qname + " (its node \"" + r.nodeId + "\" ";
+        const std::string named = r.qname + " (a reference to node \"" + r.nodeId + "\" ";
         std::string why;
-        if (r.end != r.tagEnd)
-            why = "is given inside it";
+        // A reference stands alone: "<p rdf:nodeID='k'/>", or with blanks alone before its end tag.
+        if (!r.children.empty() || _text.find_first_not_of(" \t\r\n", r.tagEnd) < r.closeBegin)
+            why = "beside a value of its own";
         else if (found == _definitions.end())
-            why = "is not in the packet";
+            why = "that is not in the packet";
         else if (std::find(stack.begin(), stack.end(), r.nodeId) != stack.end())
-            why = "holds the reference itself";
+            why = "inside that node itself";
         else if (stack.size() >= kMaxNodeIdDepth)
-            why = "lies more than " + std::to_string(kMaxNodeIdDepth) + " nodes deep";
+            why = "more than " + std::to_string(kMaxNodeIdDepth) + " nodes deep";
         if (!why.empty()) {
             note(named + why + ")");
             return false;
@@ -315,7 +316,7 @@ private:
         stack.pop_back();
         copy += "</" + r.qname + ">";
         if (out.size() + copy.size() > _limit) {
-            note(named + "would grow the packet past twice its size and a megabyte)");
+            note(named + "that would grow the packet past twice its size and a megabyte)");
             return false;
         }
         out += copy;

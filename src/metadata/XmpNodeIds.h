@@ -15,8 +15,8 @@ struct NodeIdsResolved
     // The packet with every reference that could be resolved in nested form, the nodes taken in
     // removed from the top; empty when nothing changed.
     std::string packet;
-    // The properties whose reference stays as it was: "dc:subject (its node "k" is not in the
-    // packet)".
+    // The properties whose reference stays as it was: "dc:subject (a reference to node "k" that is
+    // not in the packet)".
     std::vector<std::string> unresolved;
 };
 

@@ -286,7 +286,7 @@ TEST_F(ConvertFileMetadataTwice, PropertiesGivenThroughNodeReferencesReachEveryF
             EXPECT_TRUE(it != found.end() && it->second == value) << tag << " is " << (it == found.end() ? "absent" : it->second);
         }
     }
-    EXPECT_NE(err.find("shot:Lost (its node \"nowhere\" is not in the packet)"), std::string::npos) << err;
+    EXPECT_NE(err.find("shot:Lost (a reference to node \"nowhere\" that is not in the packet)"), std::string::npos) << err;
     EXPECT_EQ(err.find("dc:subject"), std::string::npos) << err;
 }
 

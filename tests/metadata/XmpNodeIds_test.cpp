@@ -63,15 +63,17 @@ TEST(XmpNodeIds, ReferencesPastTheBoundsOrToNoNodeAreNamedAndTheRestIsRead)
         std::string named;
     } cases[] = {
         {"a node that is not there", packet("<t:a rdf:nodeID='none'/>", ""),
-         "t:a (its node \"none\" is not in the packet)"},
+         "t:a (a reference to node \"none\" that is not in the packet)"},
+        {"a value beside the reference", packet("<t:a rdf:nodeID='k'>1</t:a>", node("k", "<t:b>1</t:b>")),
+         "t:a (a reference to node \"k\" beside a value of its own)"},
         {"a node that holds its own reference",
          packet("<t:a rdf:nodeID='loop'/>", node("loop", "<t:b rdf:nodeID='loop'/>")),
-         "t:b (its node \"loop\" holds the reference itself)"},
+         "t:b (a reference to node \"loop\" inside that node itself)"},
         {"a chain past the depth", packet("<t:first rdf:nodeID='n0'/>", chain),
-         "t:next (its node \"n16\" lies more than 16 nodes deep)"},
+         "t:next (a reference to node \"n16\" more than 16 nodes deep)"},
         {"copies past the growth",
          packet(copies, node("big", "<t:text>" + std::string(200000, 'x') + "</t:text>")),
-         "t:p7 (its node \"big\" would grow the packet past twice its size and a megabyte)"},
+         "t:p7 (a reference to node \"big\" that would grow the packet past twice its size and a megabyte)"},
         {"a packet that is no XML", broken, "its rdf:nodeID references (the packet is no well-formed XML)"},
     };
     for (const auto& c : cases) {
