@@ -18,6 +18,8 @@ namespace oru::metadata {
 namespace {
 
 constexpr std::string_view kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+// As many elements as the toolkit's tree may hold properties: the packet's map stays within bounds.
+constexpr std::size_t kMaxElements = 100000;
 
 enum class Role
 {
@@ -67,6 +69,16 @@ int itemNumber(std::string_view name)
     return std::atoi(std::string(digits).c_str());
 }
 
+// Whether the text has a nodeID attribute, as far as a text that is no XML can tell.
+bool holdsReference(const std::string& text)
+{
+    for (std::size_t at = text.find("nodeID"); at != std::string::npos; at = text.find("nodeID", at + 1))
+        if (const std::size_t next = text.find_first_not_of(" \t\r\n", at + 6);
+            next != std::string::npos && text[next] == '=')
+            return true;
+    return false;
+}
+
 std::string escaped(std::string_view value)
 {
     std::string out;
@@ -84,8 +96,12 @@ public:
     {
         NodeIdsResolved result;
         if (!parse()) {
-            if (_text.find("nodeID") != std::string::npos)
-                result.unresolved.push_back("its rdf:nodeID references (the packet is no well-formed XML)");
+            if (!_tooMany && !holdsReference(_text))
+                return result;
+            result.unresolved.push_back(_tooMany
+                                            ? "its rdf:nodeID references (the packet has more than " +
+                                                  std::to_string(kMaxElements) + " elements)"
+                                            : "its rdf:nodeID references (the packet is no well-formed XML)");
             return result;
         }
         for (std::size_t i = 0; i < _elements.size(); ++i)
@@ -97,7 +113,7 @@ public:
                 _references.push_back(int(i));
         if (_references.empty())
             return result;
-        _limit = 2 * _text.size() + (std::size_t(1) << 20);
+        _limit = _text.size() + (std::size_t(1) << 20);
         std::string out;
         std::vector<std::string> stack;
         // The top: every reference outside the definitions resolved, each definition left for later.
@@ -153,7 +169,7 @@ private:
                         XML_Parse(parser, _text.data(), int(_text.size()), 1) == XML_STATUS_OK;
         XML_ParserFree(parser);
         // What follows the packet's element (a writer's padding) takes nothing from it.
-        return (ok || _rdfClosed) && _open.empty();
+        return !_tooMany && (ok || _rdfClosed) && _open.empty();
     }
 
     static void declaration(void* self, const XML_Char* prefix, const XML_Char* uri)
@@ -176,6 +192,11 @@ private:
 
     void onStart(std::string_view name, const XML_Char** attributes)
     {
+        if (_elements.size() >= kMaxElements) {
+            _tooMany = true;
+            XML_StopParser(_parser, XML_FALSE);
+            return;
+        }
         Element e;
         e.begin = std::size_t(XML_GetCurrentByteIndex(_parser));
         e.tagEnd = e.begin + std::size_t(XML_GetCurrentByteCount(_parser));
@@ -228,6 +249,8 @@ private:
 
     void onEnd()
     {
+        if (_tooMany)
+            return;
         Element& e = _elements[std::size_t(_open.back())];
         _open.pop_back();
         const std::size_t count = std::size_t(XML_GetCurrentByteCount(_parser));
@@ -284,11 +307,18 @@ private:
         for (auto it = first; it != _references.end() && _elements[std::size_t(*it)].begin < to; ++it) {
             const Element& r = _elements[std::size_t(*it)];
             out.append(_text, from, r.begin - from);
+            if (!stack.empty())
+                _written += r.begin - from;
             from = r.end;
-            if (!resolve(r, out, stack))
+            if (!resolve(r, out, stack)) {
                 out.append(_text, r.begin, r.end - r.begin);
+                if (!stack.empty())
+                    _written += r.end - r.begin;
+            }
         }
         out.append(_text, from, to - from);
+        if (!stack.empty())
+            _written += to - from;
     }
 
     bool resolve(const Element& r, std::string& out, std::vector<std::string>& stack)
@@ -305,6 +335,8 @@ private:
             why = "inside that node itself";
         else if (stack.size() >= kMaxNodeIdDepth)
             why = "more than " + std::to_string(kMaxNodeIdDepth) + " nodes deep";
+        else if (_written > _limit)
+            why = "that would grow the packet past twice its size and a megabyte";
         if (!why.empty()) {
             note(named + why + ")");
             return false;
@@ -315,7 +347,9 @@ private:
         node(d, copy, stack);
         stack.pop_back();
         copy += "</" + r.qname + ">";
-        if (out.size() + copy.size() > _limit) {
+        // Every copy counts, also one given up: the work stays within the bound too.
+        _written += 2 * r.qname.size() + 3;
+        if (_written > _limit) {
             note(named + "that would grow the packet past twice its size and a megabyte)");
             return false;
         }
@@ -381,6 +415,7 @@ private:
     std::vector<std::string> _parseTypes;
     std::vector<int> _open;
     std::vector<std::string> _pendingDeclarations;
+    bool _tooMany = false;
     int _rdfDepth = -1;
     bool _rdfClosed = false;
     std::map<std::string, std::string> _rdfScope;
@@ -389,6 +424,8 @@ private:
     std::map<std::string, int> _definitions;
     std::vector<int> _references;
     std::set<std::string> _used;
+    // What the copies of nodes wrote, and its bound.
+    std::size_t _written = 0;
     std::size_t _limit = 0;
     bool _changed = false;
     std::vector<std::string> _unresolved;

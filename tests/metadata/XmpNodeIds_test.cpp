@@ -31,6 +31,13 @@ std::string node(const std::string& id, const std::string& properties)
     return "<rdf:Description rdf:nodeID='" + id + "'>" + properties + "</rdf:Description>";
 }
 
+// The packet with its rdf:RDF end tag broken.
+std::string malformed(std::string p)
+{
+    p.erase(p.find("</rdf:RDF>") + 9, 1);
+    return p;
+}
+
 std::string value(const MetaDataParser& parser, const std::string& name)
 {
     std::string v;
@@ -54,8 +61,7 @@ TEST(XmpNodeIds, ReferencesPastTheBoundsOrToNoNodeAreNamedAndTheRestIsRead)
     std::string copies;
     for (int i = 0; i < 12; ++i)
         copies += "<t:p" + std::to_string(i) + " rdf:nodeID='big'/>";
-    std::string broken = packet("<t:a rdf:nodeID='k'/>", node("k", "<t:b>1</t:b>"));
-    broken.erase(broken.find("</rdf:RDF>") + 9, 1);
+    const std::string broken = malformed(packet("<t:a rdf:nodeID='k'/>", node("k", "<t:b>1</t:b>")));
     const struct
     {
         const char* what;
@@ -96,10 +102,23 @@ TEST(XmpNodeIds, ReferencesPastTheBoundsOrToNoNodeAreNamedAndTheRestIsRead)
         << shadowed.packet;
 }
 
-// A node in a literal, and a packet without references, are left as they are.
+// A node in a literal, and a packet without references, are left as they are, also one that is no
+// XML and names a node only in a text; a packet of more elements than the toolkit's tree holds
+// properties names its references.
 TEST(XmpNodeIds, APacketWithoutReferencesIsLeftAsItIs)
 {
     EXPECT_TRUE(resolveNodeIds(packet("<t:a>1</t:a>", "")).packet.empty());
+    const NodeIdsResolved text = resolveNodeIds(malformed(packet("<t:a>rdf:nodeID</t:a>", "")));
+    EXPECT_TRUE(text.packet.empty());
+    EXPECT_TRUE(text.unresolved.empty());
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "<t:e/>";
+    const NodeIdsResolved large =
+        resolveNodeIds(packet(many + "<t:a rdf:nodeID='k'/>", node("k", "<t:b>1</t:b>")));
+    EXPECT_TRUE(large.packet.empty());
+    EXPECT_EQ(large.unresolved, std::vector<std::string>{
+                                    "its rdf:nodeID references (the packet has more than 100000 elements)"});
     const NodeIdsResolved literal = resolveNodeIds(
         packet("<t:a rdf:parseType='Literal'><t:b rdf:nodeID='k'/></t:a>", node("k", "<t:c>1</t:c>")));
     EXPECT_TRUE(literal.packet.empty());
