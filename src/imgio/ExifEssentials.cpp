@@ -5,7 +5,9 @@
 #include "metadata/MetadataFormat.h"
 #include "metadata/NativeTexts.h"
 #include "metadata/PropertyValue.h"
+#include "metadata/TagTables.h"
 #include "metadata/TiffTags.h"
+#include "text/Utf.h"
 
 #include <algorithm>
 #include <cctype>
@@ -289,6 +291,17 @@ ExifEssentials exifEssentials(const Metadata& metadata, std::uint32_t width, std
         (void)name;
         e.tags.push_back(ExifEssentials::Tag{tag, std::uint16_t(metadata::kTypeAscii), {value}, {}, {}});
     }
+    for (const metadata::WindowsText& w : metadata::kWindowsTexts) {
+        const metadata::PropertyValue* value = metadata.value(FastString(w.name));
+        if (!value || value->kind != metadata::ValueKind::Text)
+            continue;
+        std::string bytes;
+        for (const char16_t unit : text::utf8ToUtf16Replacing(value->text)) {
+            bytes += char(unit & 0xFF);
+            bytes += char(unit >> 8);
+        }
+        e.windowsTexts.push_back({w.tag, w.name, bytes + std::string(2, '\0')});
+    }
     for (const metadata::NativeText& t : metadata::textsXmpCannotCarry(metadata.values()))
         if (t.exifTag != 0 && t.items.size() == 1)
             e.texts.push_back({t.exifTag, t.exifDirectory, t.name, t.items.front()});
@@ -345,6 +358,8 @@ std::vector<unsigned char> jpegExifSegment(const ExifEssentials& e)
         (t.exifDirectory ? exif : ifd0).push_back(textEntry(t.tag, t.bytes));
     for (const ExifEssentials::Tag& t : e.tags)
         exif.push_back(nativeEntry(t));
+    for (const ExifEssentials::WindowsText& t : e.windowsTexts)
+        ifd0.push_back(Entry{t.tag, std::uint16_t(metadata::kTypeByte), std::uint32_t(t.bytes.size()), {t.bytes.begin(), t.bytes.end()}});
     ifd0.push_back(longEntry(kTagExifPointer, std::uint32_t(8 + ifdLength(ifd0) + 12)));
     // A directory's entries go in the order of their tags.
     for (std::vector<Entry>* dir : {&ifd0, &exif})

@@ -55,6 +55,15 @@ struct ExifEssentials
         std::string littleEndianBytes;
     };
     std::vector<Tag> tags;
+    // The Windows texts of the first directory (title, comment, author...): UTF-16 bytes,
+    // little-endian, with their zero unit. XMP has no place for them.
+    struct WindowsText
+    {
+        std::uint16_t tag = 0;
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<WindowsText> windowsTexts;
     // Those of them whose value is in no form their tag has: (name, why), for a note.
     std::vector<std::pair<std::string, std::string>> leftOut;
 };

@@ -240,6 +240,13 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
         for (const SubSeconds& s : subSecondsWithoutTheirDate(*_metadata))
             without.emplace_back(s.name, s.value + ": sub-seconds of a date the photograph lacks, which a PNG's "
                                                    "XMP holds only within their date");
+        const std::vector<ExifEssentials::WindowsText> windows = exifEssentials(*_metadata, 0, 0).windowsTexts;
+        std::string names;
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == windows.size() ? " and " : ", ") + windows[i].name;
+        if (!windows.empty())
+            without.emplace_back(names, windows.size() == 1 ? "a Windows text of EXIF, which a PNG's XMP has no place for"
+                                                            : "Windows texts of EXIF, which a PNG's XMP has no place for");
         noteWrittenWithout(target.twinPath(), without);
     }
     target.relock();

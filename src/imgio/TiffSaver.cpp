@@ -30,6 +30,7 @@
 #include "metadata/GpsDateAlone.h"
 #include "metadata/IptcCuts.h"
 #include "metadata/NativeTexts.h"
+#include "metadata/TagTables.h"
 #include "metadata/TiffStructure.h"
 #include "metadata/TiffTags.h"
 #include "metadata/XmpHelper.h"
@@ -282,6 +283,26 @@ bool writeExactRationals(const std::string& path, const ExifEssentials& e)
     return ::close(fd) == 0 && ok;
 }
 
+// The Windows texts of the image directory, as bytes: libtiff learns their tags for this file.
+void setWindowsTexts(TIFF* tif, const std::vector<ExifEssentials::WindowsText>& texts)
+{
+    if (texts.empty())
+        return;
+    static char names[][12] = {"XPTitle", "XPComment", "XPAuthor", "XPKeywords", "XPSubject"};
+    static const std::vector<TIFFFieldInfo> fields = [] {
+        std::vector<TIFFFieldInfo> all;
+        for (std::size_t i = 0; i < std::size(metadata::kWindowsTexts); ++i)
+            all.push_back({metadata::kWindowsTexts[i].tag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFF_BYTE, FIELD_CUSTOM, 1,
+                           1, names[i]});
+        return all;
+    }();
+    if (TIFFMergeFieldInfo(tif, fields.data(), std::uint32_t(fields.size())) != 0)
+        throw ImageIOException("Tiff write failed: the Windows texts");
+    for (const ExifEssentials::WindowsText& t : texts)
+        if (!TIFFSetField(tif, t.tag, std::uint32_t(t.bytes.size()), t.bytes.data()))
+            throw ImageIOException("Tiff write failed: " + t.name);
+}
+
 // The Exif directory with the tags that the metadata toolkit does not write (it keeps them when it
 // adds the rest), then the image directory again, now pointing at it.
 void writeExifDirectory(TIFF* tif, const ExifEssentials& e)
@@ -371,10 +392,11 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
                 if (_metadata->get(text::FastString(key), value))
                     TIFFSetField(tif, tag, value.toStdString().c_str());
             }
-            for (const ExifEssentials::Text& t :
-                 exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height)).texts)
+            const ExifEssentials essentials = exifEssentials(*_metadata, std::uint32_t(width), std::uint32_t(height));
+            for (const ExifEssentials::Text& t : essentials.texts)
                 if (!t.exifDirectory)
                     TIFFSetField(tif, t.tag, t.bytes.c_str());
+            setWindowsTexts(tif, essentials.windowsTexts);
         }
         if (_profile && !_profile->data().empty())
             TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(_profile->data().size()),

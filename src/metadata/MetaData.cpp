@@ -674,7 +674,8 @@ int MetaData::addUndefinedValue(const std::string& name, const ByteArrayCursor& 
     const bool version = (name == "exif:ExifVersion" || name == "exif:FlashpixVersion") && type != 2;
     const bool codedText = name == "exif:GPSProcessingMethod" || name == "exif:GPSAreaInformation";
     const bool structure = kindOf(name) == KindStructure;
-    if (!version && !codedText && !structure)
+    const bool windowsText = isWindowsText(name);
+    if (!version && !codedText && !structure && !windowsText)
         return kNotUndefinedValue;
     ByteArrayCursor c(cursor);
     const std::string bytes = c.substring(0, uint64_t(count) * uint64_t(std::max(tiffTypeSize(type), 1)));
@@ -684,6 +685,14 @@ int MetaData::addUndefinedValue(const std::string& name, const ByteArrayCursor& 
         if (const std::string digits = versionDigits(bytes); !digits.empty())
             return store(name, digits);
         noteUnreadable(name + ", as its bytes " + hexBytes(bytes) + " are no version");
+        return 0;
+    }
+    if (windowsText) {
+        const std::optional<std::string> text = decodeWindowsText(bytes);
+        if (!text)
+            noteUnreadable(name + ", as its bytes are no UTF-16 text");
+        else if (text->find_first_not_of(" \t\r\n") != std::string::npos)
+            return store(name, *text);
         return 0;
     }
     if (codedText) {

@@ -79,6 +79,19 @@ std::optional<std::string> jisToUtf8(const std::string& bytes)
 
 } // namespace
 
+std::optional<std::string> decodeWindowsText(const std::string& bytes)
+{
+    if (bytes.size() % 2)
+        return std::nullopt;
+    std::size_t units = 0;
+    while (units < bytes.size() / 2 && (bytes[2 * units] != 0 || bytes[2 * units + 1] != 0))
+        ++units;
+    std::string out;
+    if (!utf16ToUtf8(bytes, 0, units, false, out))
+        return std::nullopt;
+    return out;
+}
+
 std::optional<std::string> decodeUserComment(const std::string& bytes, bool bigEndian)
 {
     // The first 8 bytes name the character code and are no part of the text.

@@ -26,6 +26,9 @@ public:
 // UNICODE (UTF-16, in the file's byte order or else the other), JIS (JIS X 0208) or undefined (no
 // text). None when its bytes are no text in the code they name.
 std::optional<std::string> decodeUserComment(const std::string& bytes, bool bigEndian);
+// The text of a Windows title, comment, author, keywords or subject: UTF-16, little-endian whatever
+// the file's byte order, up to its zero unit. None when its bytes are no such text.
+std::optional<std::string> decodeWindowsText(const std::string& bytes);
 // A comment that says nothing: blanks and padding, or a language tag where its text belongs (as a
 // photo manager writes an empty comment into XMP).
 bool isBlankComment(const std::string& text);

@@ -62,6 +62,8 @@ const ExifEntry kExifRows[] = {
     {42034, 4, "exifEX:LensSpecification"}, {42035, 1, "exifEX:LensMake"}, {42037, 1, "exifEX:LensSerialNumber"},
     {42080, 1, "exifEX:CompositeImage"}, {42081, 4, "exifEX:CompositeImageCount"},
     {42082, 8, "exifEX:CompositeImageExposureTimes"}, {42240, 1, "exifEX:Gamma"}, {50706, 0, "dng:version"},
+    {40091, 1, "exif:XPTitle"}, {40092, 1, "exif:XPComment"}, {40093, 1, "exif:XPAuthor"},
+    {40094, 1, "exif:XPKeywords"}, {40095, 1, "exif:XPSubject"},
     {50735, 1, "aux:SerialNumber"}, {50736, 1, "aux:Lens"}, {50752, 0, "exif:CR2Slices"},
 };
 
@@ -103,6 +105,14 @@ const Tables& tables()
 
 const TagTable& exifTagTable() { return tables().exif; }
 const TagTable& iptcTagTable() { return tables().iptc; }
+
+bool isWindowsText(const std::string& name)
+{
+    for (const WindowsText& t : kWindowsTexts)
+        if (name == t.name)
+            return true;
+    return false;
+}
 
 int32_t kindOfName(const std::string& name)
 {

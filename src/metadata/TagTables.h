@@ -33,6 +33,20 @@ using TagTable = std::map<uint32_t, TagRow>;
 
 const TagTable& exifTagTable();
 const TagTable& iptcTagTable();
+// The texts Windows writes into the first directory (title, comment, author, keywords, subject):
+// UTF-16 in BYTE tags, which XMP has no names for; the savers write them where an output holds EXIF.
+struct WindowsText
+{
+    std::uint16_t tag;
+    const char* name;
+};
+inline constexpr WindowsText kWindowsTexts[] = {{40091, "exif:XPTitle"},
+                                                {40092, "exif:XPComment"},
+                                                {40093, "exif:XPAuthor"},
+                                                {40094, "exif:XPKeywords"},
+                                                {40095, "exif:XPSubject"}};
+bool isWindowsText(const std::string& name);
+
 // Kind of an XMP name from the EXIF/GPS table; names outside it are single values.
 int32_t kindOfName(const std::string& name);
 

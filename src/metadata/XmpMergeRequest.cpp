@@ -62,7 +62,8 @@ bool xmpMergeRequest(const PropertyMap& map, std::string& request, PropertyCuts&
         frames::append(request, frames::SetText, "xmp:CreateDate",
                        clean("xmp:CreateDate", digitized->second.text));
     for (const auto& [name, value] : map) {
-        if (skipped.count(name))
+        // The Windows texts have no place in XMP: a saver puts them into the EXIF block.
+        if (skipped.count(name) || isWindowsText(name))
             continue;
         const std::string prefix = prefixOf(name);
         if (prefix.empty()) {

@@ -8,6 +8,7 @@
 #include "metadata/XmpFields.h"
 #include "metadata/XmpHelper.h"
 #include "metadata/XmpNamespaces.h"
+#include "metadata/XmpNodeIds.h"
 #include "metadata/XmpPacketEncoding.h"
 
 #include <algorithm>
@@ -229,6 +230,16 @@ int MetaDataParser::readXmpPacket(const ByteArrayCursor& data, uint64_t position
             return 0;
         }
         text = std::move(utf8);
+    }
+    // A property that refers to a node given elsewhere in the packet gets that node in its place, for
+    // the toolkit and the fields alike; a reference that cannot be resolved is named.
+    if (NodeIdsResolved nodes = resolveNodeIds(text); !nodes.packet.empty() || !nodes.unresolved.empty()) {
+        if (!nodes.packet.empty())
+            text = std::move(nodes.packet);
+        if (!nodes.unresolved.empty())
+            _lost.push_back(namesOf(nodes.unresolved, nodes.unresolved.size()) + " of " +
+                            (_xmpAddsOnly ? "the extended XMP packet" : "an XMP packet") +
+                            ", as the nodes they refer to cannot be put in their place");
     }
     // Every packet of one file shares one processor time; after a packet the helper could not read
     // within its bounds, the file's other packets give only their photographer's fields with it.

@@ -252,4 +252,75 @@ TEST_F(ConvertFileMetadataTwice, ControlBytesAnExifOrIptcBlockKeepsBeyondXmpAreK
     }
 }
 
+// A photo manager gives its keywords, and another tool its own properties, as references to nodes
+// written beside the photograph's description (rdf:nodeID): they reach every format and the
+// conversion after it as the list and the structure they are, in any order of a list's numbered
+// items; a reference to no node is named. The keywords were lost without a note.
+TEST_F(ConvertFileMetadataTwice, PropertiesGivenThroughNodeReferencesReachEveryFormatTwice)
+{
+    const std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'"
+        " xmlns:lr='http://ns.adobe.com/lightroom/1.0/' xmlns:shot='http://shot.example/1.0/'>"
+        "<dc:subject rdf:nodeID='keywords'/><lr:hierarchicalSubject rdf:nodeID='tree'/>"
+        "<shot:Camera rdf:nodeID='camera'/><shot:Lost rdf:nodeID='nowhere'/></rdf:Description>"
+        "<rdf:Bag rdf:nodeID='keywords'><rdf:li>gull</rdf:li><rdf:li>harbour</rdf:li></rdf:Bag>"
+        "<rdf:Description rdf:nodeID='tree'><rdf:type rdf:resource='http://www.w3.org/1999/02/22-rdf-syntax-ns#Bag'/>"
+        "<rdf:_2>birds|gull</rdf:_2><rdf:_1>places|harbour</rdf:_1></rdf:Description>"
+        "<rdf:Description rdf:nodeID='camera' xmlns:shot='http://shot.example/1.0/'>"
+        "<shot:Body>K-3</shot:Body><shot:Lens rdf:nodeID='lens'/></rdf:Description>"
+        "<rdf:Description rdf:nodeID='lens' xmlns:shot='http://shot.example/1.0/'><shot:Focal>50</shot:Focal>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const std::map<std::string, std::string> want = {{"XMP-dc:Subject", "gull|harbour"},
+                                                     {"XMP-lr:HierarchicalSubject", "places|harbour|birds|gull"},
+                                                     {"XMP-shot:CameraBody", "K-3"},
+                                                     {"XMP-shot:CameraLensFocal", "50"}};
+    const std::string in = input("in.jpg", {{0xFFE1, std::string("http://ns.adobe.com/xap/1.0/") + '\0' + packet}});
+    std::string err;
+    for (const std::string& written : twice(in, err)) {
+        SCOPED_TRACE(written);
+        const auto found = exiftoolTagsOf(written, {"-a", "-sep", "|", "-XMP:all"});
+        for (const auto& [tag, value] : want) {
+            const auto it = found.find(tag);
+            EXPECT_TRUE(it != found.end() && it->second == value) << tag << " is " << (it == found.end() ? "absent" : it->second);
+        }
+    }
+    EXPECT_NE(err.find("shot:Lost (a reference to node \"nowhere\" that is not in the packet)"), std::string::npos) << err;
+    EXPECT_EQ(err.find("dc:subject"), std::string::npos) << err;
+}
+
+// Windows keeps a photograph's title, comment, author, keywords and subject in texts of the first
+// directory, for some photographs their only credit and licence: a JPEG and a TIFF keep them, from
+// either, and so does the conversion after it; a PNG, whose XMP has no place for them, names them.
+// They were dropped without a word.
+TEST_F(ConvertFileMetadataTwice, WindowsTextsAreKeptWhereTheOutputHoldsExifAndNamedWhereNot)
+{
+    const std::map<std::string, std::string> want = {{"IFD0:XPTitle", "Harbour"},
+                                                     {"IFD0:XPComment", "Ann \xC3\x96" "degard, public domain"},
+                                                     {"IFD0:XPAuthor", "Ann"},
+                                                     {"IFD0:XPKeywords", "gull;harbour"},
+                                                     {"IFD0:XPSubject", "Gulls"}};
+    std::vector<std::string> args = {"-Make=Gullcam"};
+    for (const auto& [tag, value] : want)
+        args.push_back("-" + tag.substr(5) + "=" + value);
+    for (const char* format : {"jpg", "tif"}) {
+        const std::string in = input(std::string("in.") + format, {}, args);
+        std::string err;
+        for (const std::string& written : twice(in, err)) {
+            SCOPED_TRACE(std::string(format) + " -> " + written);
+            const auto found = exiftoolTagsOf(written, {"-a", "-XP*"});
+            if (written.compare(written.size() - 4, 4, ".png") == 0) {
+                EXPECT_TRUE(found.empty());
+                continue;
+            }
+            EXPECT_EQ(found, want);
+        }
+        EXPECT_NE(err.find("exif:XPTitle, exif:XPComment, exif:XPAuthor, exif:XPKeywords and exif:XPSubject "
+                           "(Windows texts of EXIF, which a PNG's XMP has no place for)"),
+                  std::string::npos)
+            << err;
+    }
+}
+
 } // namespace convert_file_metadata_twice_test

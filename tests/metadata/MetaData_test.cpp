@@ -454,6 +454,14 @@ TEST(MetaData, ValuesInAFormOfTheirOwnAreReadOrNamed)
          Bytes(true).u16(1).u16(1).u16('A').u16(0).zeros(6), 7, "1\x1F" "1\x1F" "A", ""},
         {"device settings cut inside a count", "exif:DeviceSettingDescription", Bytes(true).u16(1).u8(0), 7, "",
          "exif:DeviceSettingDescription, as its bytes do not hold the structure of its tag"},
+        // Windows writes its texts in little-endian UTF-16 whatever the file's byte order.
+        {"a Windows comment", "exif:XPComment", Bytes(true).u8s({'A', 0, 0xE9, 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}), 1,
+         "A\xC3\xA9\xF0\x9F\x98\x80", ""},
+        {"a Windows title up to its zero unit", "exif:XPTitle", Bytes(true).u8s({'H', 0, 0, 0, 'x', 0}), 1, "H", ""},
+        {"a Windows author of an odd byte count", "exif:XPAuthor", Bytes(true).u8s({'A', 0, 'B'}), 1, "",
+         "exif:XPAuthor, as its bytes are no UTF-16 text"},
+        {"a Windows subject of a lone surrogate", "exif:XPSubject", Bytes(true).u8s({0x00, 0xD8, 'a', 0}), 1, "",
+         "exif:XPSubject, as its bytes are no UTF-16 text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

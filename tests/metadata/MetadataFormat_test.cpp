@@ -47,7 +47,7 @@ TEST(MetadataFormat, RationalParsingAndDivision)
 
 TEST(TagTables, NamesAndKinds)
 {
-    EXPECT_EQ(exifTagTable().size(), 140u);
+    EXPECT_EQ(exifTagTable().size(), 145u);
     EXPECT_EQ(iptcTagTable().size(), 24u);
     EXPECT_EQ(exifTagTable().count(19), 0u);
     EXPECT_EQ(exifTagTable().at(319).name, "tiff:PrimaryCromaticities");
@@ -63,4 +63,7 @@ TEST(TagTables, NamesAndKinds)
     EXPECT_EQ(MetaData::kindOf("exifEX:LensSpecification"), 4);
     EXPECT_EQ(MetaData::kindOf("exif:SubjectArea"), 4);
     EXPECT_EQ(MetaData::kindOf("exif:DeviceSettingDescription"), KindStructure);
+    // The Windows texts of the first directory.
+    EXPECT_EQ(exifTagTable().at(40092).name, "exif:XPComment");
+    EXPECT_TRUE(isWindowsText("exif:XPKeywords"));
 }
