@@ -158,7 +158,8 @@ std::string folderOf(const std::string& path)
 TwinWorkPlace::TwinWorkPlace(const std::string& twin, Kind kind)
     : _twin(twin), _twinName(std::filesystem::path(twin).filename().string()), _kind(kind)
 {
-    _parent = ::open(folderOf(twin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A path descriptor: a folder the person may write but not list (a drop box) serves as well.
+    _parent = ::open(folderOf(twin).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     _source = _parent >= 0 ? ::openat(_parent, _twinName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
     struct stat st
     {
@@ -300,7 +301,7 @@ int TwinWorkPlace::replaceTwin()
 int rewriteTwin(const std::string& path, std::string_view bytes)
 {
     const std::string name = std::filesystem::path(path).filename().string();
-    const int parent = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parent = ::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return errno;
     const int in = ::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
