@@ -197,6 +197,14 @@ bool TwinWorkPlace::tryOwnFolder(Kind kind)
             // No such folder here (a name too long, a file system that refuses it): beside the twin.
             return false;
         }
+        // The folder made, known at once: what stands under its name once it is open must be it,
+        // not another of this user's empty folders that someone who may rename in this folder put
+        // there. Unknown (gone already), it is left to whoever took it.
+        struct stat made
+        {
+        };
+        if (::fstatat(_parent, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(made.st_mode))
+            continue;
         holdMadeFolderIfAsked(name);
         // Whatever stands under the name now: a link or a file of someone else's is not followed,
         // and a folder that is not this user's new one is not used.
@@ -204,11 +212,12 @@ bool TwinWorkPlace::tryOwnFolder(Kind kind)
         struct stat st
         {
         };
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-            st.st_dev != parent.st_dev || !isEmpty(fd)) {
-            // An empty folder under it goes (a file system that gives every file one owner made it
-            // here); anything else stays whoever's it is.
-            if (fd >= 0 && names(_parent, name, fd) && isEmpty(fd))
+        const bool isMade = fd >= 0 && ::fstat(fd, &st) == 0 && sameInode(st, made);
+        if (!isMade || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || st.st_dev != parent.st_dev ||
+            !isEmpty(fd)) {
+            // The folder made goes while empty (a file system that gives every file one owner made
+            // it here); anything else stays whoever's it is.
+            if (isMade && names(_parent, name, fd) && isEmpty(fd))
                 ::unlinkat(_parent, name.c_str(), AT_REMOVEDIR);
             if (fd >= 0)
                 ::close(fd);
