@@ -97,6 +97,8 @@ private:
     std::string _target;
     std::string _twin;
     int _slot = -1;
+    // The twin's folder, a path descriptor (-1 where it could not be had).
+    int _folder = -1;
     // Open while the twin lives: it holds the twin's lock.
     int _fd = -1;
     int _error = 0;
