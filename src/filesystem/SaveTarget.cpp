@@ -761,7 +761,8 @@ SaveTarget::~SaveTarget()
 {
     stopFlusher();
     if (_created && !_committed) {
-        unlinkCompanions(_folder, _twin.c_str(), true);
+        // The writer's folder went with the writer, through its descriptor.
+        unlinkCompanions(_folder, _twin.c_str(), false);
         std::remove(_twin.c_str());
     }
     // The lock goes only once the twin is gone.
