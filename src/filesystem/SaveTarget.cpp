@@ -100,6 +100,10 @@ struct Companion
     std::atomic<int> state{Free};
     int parent = -1;
     int folder = -1;
+    // The writer's folder made and not open yet (folder -1): the one of this inode.
+    bool made = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
     char name[NAME_MAX + 1] = {};
     char inside[NAME_MAX + 1] = {};
 };
@@ -165,8 +169,19 @@ bool removeNotedCompanion(int slot, bool& folder)
     folder = false;
     if (c.state.load(std::memory_order_acquire) != Busy)
         return false;
-    folder = c.folder >= 0;
-    removeCompanion(c.parent, c.name, c.folder, c.inside);
+    folder = c.folder >= 0 || c.made;
+    if (!c.made) {
+        removeCompanion(c.parent, c.name, c.folder, c.inside);
+        return true;
+    }
+    const int made = ::openat(c.parent, c.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (made >= 0 && ::fstat(made, &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino)
+        removeCompanion(c.parent, c.name, made, c.inside);
+    if (made >= 0)
+        ::close(made);
     return true;
 }
 
@@ -562,6 +577,25 @@ void noteSaveTwinCompanion(const std::string& twin, int parent, const std::strin
     c.state.store(Claimed, std::memory_order_release);
     c.parent = parent;
     c.folder = folder;
+    c.made = false;
+    std::memcpy(c.name, name.c_str(), name.size() + 1);
+    std::memcpy(c.inside, inside.c_str(), inside.size() + 1);
+    c.state.store(Busy, std::memory_order_release);
+}
+
+void noteSaveTwinFolderMade(const std::string& twin, int parent, const std::string& name,
+                            const struct stat& made, const std::string& inside)
+{
+    const int slot = busySlotOf(twin);
+    if (slot < 0 || name.size() > NAME_MAX || inside.size() > NAME_MAX)
+        return;
+    Companion& c = g_companions[slot];
+    c.state.store(Claimed, std::memory_order_release);
+    c.parent = parent;
+    c.folder = -1;
+    c.made = true;
+    c.dev = made.st_dev;
+    c.ino = made.st_ino;
     std::memcpy(c.name, name.c_str(), name.size() + 1);
     std::memcpy(c.inside, inside.c_str(), inside.size() + 1);
     c.state.store(Busy, std::memory_order_release);

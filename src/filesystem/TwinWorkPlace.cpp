@@ -205,6 +205,7 @@ bool TwinWorkPlace::tryOwnFolder(Kind kind)
         };
         if (::fstatat(_parent, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(made.st_mode))
             continue;
+        noteSaveTwinFolderMade(_twin, _parent, name, made, _twinName);
         holdMadeFolderIfAsked(name);
         // Whatever stands under the name now: a link or a file of someone else's is not followed,
         // and a folder that is not this user's new one is not used.
@@ -221,6 +222,7 @@ bool TwinWorkPlace::tryOwnFolder(Kind kind)
                 ::unlinkat(_parent, name.c_str(), AT_REMOVEDIR);
             if (fd >= 0)
                 ::close(fd);
+            forgetSaveTwinCompanion(_twin);
             continue;
         }
         _own = fd;
