@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -360,6 +361,72 @@ TEST(SaveTargetDeathTest, NothingGoesThroughALinkAtTheWritersFolderName)
             },
             "");
         EXPECT_EQ(namesIn(mine.path()).size(), 3u);
+    }
+}
+
+// A signal while the writer's folder is made and not yet open (the test's hold, where another user
+// told of it by inotify would act) removes that folder, and nothing that someone put under its name
+// meanwhile: here an empty folder of the person's, renamed there once the one made was moved away.
+TEST(SaveTarget, ASignalWhileTheWritersFolderIsMadeRemovesThatFolderAlone)
+{
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "another folder swapped in" : "the folder made");
+        TempDir dir, hold;
+        const std::string fifo = hold.file("hold");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int told = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(told, 0);
+        struct stat mine
+        {
+        };
+        if (swapped)
+            ASSERT_TRUE(::mkdir(dir.file("mine").c_str(), 0700) == 0 &&
+                        ::stat(dir.file("mine").c_str(), &mine) == 0);
+        std::fflush(nullptr);
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            ::close(told);
+            removeSaveTwinsOnSignals();
+            ::setenv("ORU_TEST_HOLD_WRITE_FOLDER", fifo.c_str(), 1);
+            SaveTarget a(dir.file("out.jpg"));
+            writeText(a.twinPath(), "pixels");
+            TwinWorkPlace place(a.twinPath(), TwinWorkPlace::Copy);
+            ::_exit(2);
+        }
+        pollfd p{told, POLLIN, 0};
+        std::string name;
+        while (name.empty() || name.back() != '\n') {
+            char c[256];
+            const ssize_t n = ::poll(&p, 1, 60000) == 1 ? ::read(told, c, sizeof c) : -1;
+            if (n <= 0)
+                break;
+            name.append(c, std::size_t(n));
+        }
+        const bool held = !name.empty();
+        if (held)
+            name.pop_back();
+        const bool swappedThere =
+            !swapped || (held && ::rename(dir.file(name).c_str(), dir.file("moved").c_str()) == 0 &&
+                         ::rename(dir.file("mine").c_str(), dir.file(name).c_str()) == 0);
+        // Ended whatever came of the hold: a save left held would wait for a minute.
+        ::kill(saver, held ? SIGTERM : SIGKILL);
+        int status = -1;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        ::close(told);
+        ASSERT_TRUE(held) << "the writer's folder was not held";
+        ASSERT_TRUE(swappedThere);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        if (!swapped) {
+            EXPECT_TRUE(namesIn(dir.path()).empty());
+            continue;
+        }
+        // The folder made, moved away, is no longer the save's to find.
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{name, "moved"}));
+        struct stat st
+        {
+        };
+        EXPECT_TRUE(::stat(dir.file(name).c_str(), &st) == 0 && st.st_ino == mine.st_ino)
+            << "the person's folder was removed";
     }
 }
 
