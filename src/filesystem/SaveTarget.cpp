@@ -62,9 +62,12 @@ enum SlotState
     Busy = 2
 };
 char g_paths[kSlots][kPathBytes];
+// The twin's folder, as a path descriptor its save holds (-1 where it could not be had): what goes
+// with the twin goes through it, whatever another user makes of the folder's names meanwhile.
+int g_folders[kSlots];
 std::atomic<int> g_state[kSlots];
 
-int claimSlot(const std::string& path)
+int claimSlot(const std::string& path, int folder)
 {
     if (path.size() >= kPathBytes)
         return -1;
@@ -73,6 +76,7 @@ int claimSlot(const std::string& path)
         if (!g_state[i].compare_exchange_strong(expected, Claimed))
             continue;
         std::memcpy(g_paths[i], path.c_str(), path.size() + 1);
+        g_folders[i] = folder;
         g_state[i].store(Busy, std::memory_order_release);
         return i;
     }
@@ -96,6 +100,10 @@ struct Companion
     std::atomic<int> state{Free};
     int parent = -1;
     int folder = -1;
+    // The writer's folder made and not open yet (folder -1): the one of this inode.
+    bool made = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
     char name[NAME_MAX + 1] = {};
     char inside[NAME_MAX + 1] = {};
 };
@@ -131,8 +139,9 @@ bool joined(char* out, std::size_t size, const char* name, const char* suffix)
     return true;
 }
 
-// Only unlinkat and memory copies: a signal handler calls it. A folder holds the twin's name and
-// the toolkit's files beside it; a work copy has those files beside it.
+// Only unlinkat, fstatat and memory copies: a signal handler calls it. A folder holds the twin's
+// name and the toolkit's files beside it, and goes only while `name` is still it; a work copy has
+// those files beside it.
 void removeCompanion(int parent, const char* name, int folder, const char* inside)
 {
     char entry[NAME_MAX + 8];
@@ -140,7 +149,12 @@ void removeCompanion(int parent, const char* name, int folder, const char* insid
         for (const char* suffix : kInWorkFolder)
             if (joined(entry, sizeof entry, inside, suffix))
                 ::unlinkat(folder, entry, 0);
-        ::unlinkat(parent, name, AT_REMOVEDIR);
+        struct stat named
+        {
+        }, held{};
+        if (::fstatat(parent, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(folder, &held) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlinkat(parent, name, AT_REMOVEDIR);
         return;
     }
     for (const char* suffix : kBesideWorkCopy)
@@ -148,39 +162,61 @@ void removeCompanion(int parent, const char* name, int folder, const char* insid
             ::unlinkat(parent, entry, 0);
 }
 
-void removeNotedCompanion(int slot)
+// Whether a companion of the slot's twin is noted, and the folder it is if so.
+bool removeNotedCompanion(int slot, bool& folder)
 {
     Companion& c = g_companions[slot];
-    if (c.state.load(std::memory_order_acquire) == Busy)
+    folder = false;
+    if (c.state.load(std::memory_order_acquire) != Busy)
+        return false;
+    folder = c.folder >= 0 || c.made;
+    if (!c.made) {
         removeCompanion(c.parent, c.name, c.folder, c.inside);
+        return true;
+    }
+    const int made = ::openat(c.parent, c.name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (made >= 0 && ::fstat(made, &st) == 0 && st.st_dev == c.dev && st.st_ino == c.ino)
+        removeCompanion(c.parent, c.name, made, c.inside);
+    if (made >= 0)
+        ::close(made);
+    return true;
 }
 
-// Only memory copies, unlink and rmdir: a signal handler calls it.
-void unlinkCompanions(const char* twin)
+// The companions of the twin `twin` (its path) under the names they are given first, in the folder
+// open as `parent` (-1: none open): only what stands under those names, never through a link. The
+// writer's folder is looked at only where `withFolder`, and goes only while it is this user's.
+// Only memory copies, openat, fstat(at), unlink(at) and close: a signal handler calls it.
+void unlinkCompanions(int parent, const char* twin, bool withFolder)
 {
-    char name[2 * kPathBytes + 16];
     const std::size_t n = std::strlen(twin);
     if (n >= kPathBytes)
         return;
-    for (const char* suffix : kCompanions) {
-        std::memcpy(name, twin, n);
-        std::memcpy(name + n, suffix, std::strlen(suffix) + 1);
-        ::unlink(name);
-    }
     const char* slash = std::strrchr(twin, '/');
     const char* base = slash ? slash + 1 : twin;
-    const std::size_t folder = n + std::strlen(kTwinWorkFolderSuffix);
-    std::memcpy(name, twin, n);
-    std::memcpy(name + n, kTwinWorkFolderSuffix, std::strlen(kTwinWorkFolderSuffix));
-    name[folder] = '/';
-    const std::size_t b = std::strlen(base);
-    for (const char* suffix : kInWorkFolder) {
-        std::memcpy(name + folder + 1, base, b);
-        std::memcpy(name + folder + 1 + b, suffix, std::strlen(suffix) + 1);
-        ::unlink(name);
+    char name[kPathBytes + 16];
+    for (const char* suffix : kCompanions) {
+        // Only the last name of a path is not followed: without the folder open, the path's own.
+        if (!joined(name, sizeof name, parent >= 0 ? base : twin, suffix))
+            continue;
+        if (parent >= 0)
+            ::unlinkat(parent, name, 0);
+        else
+            ::unlink(name);
     }
-    name[folder] = 0;
-    ::rmdir(name);
+    if (parent < 0 || !withFolder || !joined(name, sizeof name, base, kTwinWorkFolderSuffix))
+        return;
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    struct stat st
+    {
+    };
+    if (::fstat(folder, &st) == 0 && st.st_uid == ::geteuid())
+        removeCompanion(parent, name, folder, base);
+    ::close(folder);
 }
 
 // The removals of plug-ins' copies of this module, set once each and only read by the handler.
@@ -523,7 +559,12 @@ std::string twinCompanionName(const std::string& twinName, char kind, unsigned a
 
 void removeSaveTwinCompanions(const std::string& twin)
 {
-    unlinkCompanions(twin.c_str());
+    const std::filesystem::path p(twin);
+    const int parent = ::open(p.parent_path().empty() ? "." : p.parent_path().c_str(),
+                              O_PATH | O_DIRECTORY | O_CLOEXEC);
+    unlinkCompanions(parent, twin.c_str(), true);
+    if (parent >= 0)
+        ::close(parent);
 }
 
 void noteSaveTwinCompanion(const std::string& twin, int parent, const std::string& name, int folder,
@@ -536,6 +577,25 @@ void noteSaveTwinCompanion(const std::string& twin, int parent, const std::strin
     c.state.store(Claimed, std::memory_order_release);
     c.parent = parent;
     c.folder = folder;
+    c.made = false;
+    std::memcpy(c.name, name.c_str(), name.size() + 1);
+    std::memcpy(c.inside, inside.c_str(), inside.size() + 1);
+    c.state.store(Busy, std::memory_order_release);
+}
+
+void noteSaveTwinFolderMade(const std::string& twin, int parent, const std::string& name,
+                            const struct stat& made, const std::string& inside)
+{
+    const int slot = busySlotOf(twin);
+    if (slot < 0 || name.size() > NAME_MAX || inside.size() > NAME_MAX)
+        return;
+    Companion& c = g_companions[slot];
+    c.state.store(Claimed, std::memory_order_release);
+    c.parent = parent;
+    c.folder = -1;
+    c.made = true;
+    c.dev = made.st_dev;
+    c.ino = made.st_ino;
     std::memcpy(c.name, name.c_str(), name.size() + 1);
     std::memcpy(c.inside, inside.c_str(), inside.size() + 1);
     c.state.store(Busy, std::memory_order_release);
@@ -551,8 +611,10 @@ void removeSaveTwinsInFlight()
 {
     for (int i = 0; i < kSlots; ++i)
         if (g_state[i].load(std::memory_order_acquire) == Busy) {
-            removeNotedCompanion(i);
-            unlinkCompanions(g_paths[i]);
+            // A folder noted is the writer's; the one of the first name is then someone else's.
+            bool folder = false;
+            removeNotedCompanion(i, folder);
+            unlinkCompanions(g_folders[i], g_paths[i], !folder);
             ::unlink(g_paths[i]);
         }
 }
@@ -682,6 +744,9 @@ SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(targe
         _error = ENAMETOOLONG;
         return;
     }
+    // Its companions go through it; a folder that cannot be listed is held as well.
+    _folder =
+        ::open(p.parent_path().empty() ? "." : p.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     // The twin is made here, as a new file: a name someone else put there first (a link into their
     // choice of file) is passed over, never written through.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -692,7 +757,7 @@ SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(targe
         // Claimed before the file exists: a signal between the two would otherwise leave the twin
         // behind. A name that turns out to be taken carries our pid, so it is a dead process's twin
         // or a planted file, and a signal's unlink of it in between harms nothing.
-        const int slot = claimSlot(_twin);
+        const int slot = claimSlot(_twin, _folder);
         const int fd =
             ::open(_twin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
         if (fd < 0) {
@@ -730,13 +795,16 @@ SaveTarget::~SaveTarget()
 {
     stopFlusher();
     if (_created && !_committed) {
-        removeSaveTwinCompanions(_twin);
+        // The writer's folder went with the writer, through its descriptor.
+        unlinkCompanions(_folder, _twin.c_str(), false);
         std::remove(_twin.c_str());
     }
     // The lock goes only once the twin is gone.
     if (_fd >= 0)
         ::close(_fd);
     releaseSlot(_slot);
+    if (_folder >= 0)
+        ::close(_folder);
 }
 
 void SaveTarget::relock()

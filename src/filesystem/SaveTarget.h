@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace oru::filesystem {
 
 class TwinRecord;
@@ -53,6 +55,10 @@ void removeSaveTwinCompanions(const std::string& twin);
 // forgetSaveTwinCompanion. Nothing is kept for a twin that is no save's in flight.
 void noteSaveTwinCompanion(const std::string& twin, int parent, const std::string& name, int folder,
                            const std::string& inside);
+// The writer's folder `name` in `parent` just made, `made` its status, before it is open: the
+// signal cleanup removes what stands under that name only while it is that folder.
+void noteSaveTwinFolderMade(const std::string& twin, int parent, const std::string& name,
+                            const struct stat& made, const std::string& inside);
 void forgetSaveTwinCompanion(const std::string& twin);
 
 class SaveTarget
@@ -97,6 +103,8 @@ private:
     std::string _target;
     std::string _twin;
     int _slot = -1;
+    // The twin's folder, a path descriptor (-1 where it could not be had).
+    int _folder = -1;
     // Open while the twin lives: it holds the twin's lock.
     int _fd = -1;
     int _error = 0;

@@ -158,7 +158,8 @@ std::string folderOf(const std::string& path)
 TwinWorkPlace::TwinWorkPlace(const std::string& twin, Kind kind)
     : _twin(twin), _twinName(std::filesystem::path(twin).filename().string()), _kind(kind)
 {
-    _parent = ::open(folderOf(twin).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A path descriptor: a folder the person may write but not list (a drop box) serves as well.
+    _parent = ::open(folderOf(twin).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     _source = _parent >= 0 ? ::openat(_parent, _twinName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
     struct stat st
     {
@@ -196,6 +197,15 @@ bool TwinWorkPlace::tryOwnFolder(Kind kind)
             // No such folder here (a name too long, a file system that refuses it): beside the twin.
             return false;
         }
+        // The folder made, known at once: what stands under its name once it is open must be it,
+        // not another of this user's empty folders that someone who may rename in this folder put
+        // there. Unknown (gone already), it is left to whoever took it.
+        struct stat made
+        {
+        };
+        if (::fstatat(_parent, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(made.st_mode))
+            continue;
+        noteSaveTwinFolderMade(_twin, _parent, name, made, _twinName);
         holdMadeFolderIfAsked(name);
         // Whatever stands under the name now: a link or a file of someone else's is not followed,
         // and a folder that is not this user's new one is not used.
@@ -203,14 +213,16 @@ bool TwinWorkPlace::tryOwnFolder(Kind kind)
         struct stat st
         {
         };
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-            st.st_dev != parent.st_dev || !isEmpty(fd)) {
-            // An empty folder under it goes (a file system that gives every file one owner made it
-            // here); anything else stays whoever's it is.
-            if (fd >= 0 && names(_parent, name, fd) && isEmpty(fd))
+        const bool isMade = fd >= 0 && ::fstat(fd, &st) == 0 && sameInode(st, made);
+        if (!isMade || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || st.st_dev != parent.st_dev ||
+            !isEmpty(fd)) {
+            // The folder made goes while empty (a file system that gives every file one owner made
+            // it here); anything else stays whoever's it is.
+            if (isMade && names(_parent, name, fd) && isEmpty(fd))
                 ::unlinkat(_parent, name.c_str(), AT_REMOVEDIR);
             if (fd >= 0)
                 ::close(fd);
+            forgetSaveTwinCompanion(_twin);
             continue;
         }
         _own = fd;
@@ -300,7 +312,7 @@ int TwinWorkPlace::replaceTwin()
 int rewriteTwin(const std::string& path, std::string_view bytes)
 {
     const std::string name = std::filesystem::path(path).filename().string();
-    const int parent = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parent = ::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return errno;
     const int in = ::openat(parent, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -2,13 +2,15 @@
 // Where the metadata writer has its helper write into a twin. First a folder of the write's own
 // beside the twin (TWIN "._d_", or a random name of that kind where someone took that one ahead),
 // made and then used only through a descriptor opened without following links and checked as this
-// user's new private folder (a folder, this user's, mode 0700, empty, on the twin's file system), so
-// that no rename or link of another user's can lead a file of the person's elsewhere. It holds the
-// twin's work copy (a JPEG's or PNG's, which the toolkit rewrites whole) or a link to the twin (a
-// TIFF's, written in place), under the twin's own name. Where that folder or the link cannot be had
-// (a name taken ahead each time, a mode or a link the file system does not give), the write works
-// beside the twin: its work copy under a name of its own (TWIN "._w_", or a random one where that is
-// taken), or the TIFF itself. A mode the file system cannot set is no failure.
+// user's new private folder (the very folder made, this user's, mode 0700, empty, on the twin's
+// file system), so that no rename or link of another user's can lead a file of the person's
+// elsewhere. The twin's folder is held by a path descriptor, which needs no right to list it. The
+// write's folder holds the twin's work copy (a JPEG's or PNG's, which the toolkit rewrites whole)
+// or a link to the twin (a TIFF's, written in place), under the twin's own name. Where that folder
+// or the link cannot be had (a name taken ahead each time, a mode or a link the file system does
+// not give), the write works beside the twin: its work copy under a name of its own (TWIN "._w_",
+// or a random one where that is taken), or the TIFF itself. A mode the file system cannot set is no
+// failure.
 
 #include <string>
 #include <string_view>

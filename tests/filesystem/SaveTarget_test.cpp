@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -326,6 +327,109 @@ TEST(SaveTargetDeathTest, SignalRemovesTheWritersFolderUnderANameOfItsOwn)
     EXPECT_EQ(namesIn(dir.file(left[0])), std::vector<std::string>{"theirs.txt"});
 }
 
+// Another user who may write in the folder puts a link to a folder of the person's at the writer's
+// folder's name: whether a signal ends the save (the writer then works in a folder under a name of
+// its own) or the save is given up, the person's files of the names the writer uses stay where the
+// link leads.
+TEST(SaveTargetDeathTest, NothingGoesThroughALinkAtTheWritersFolderName)
+{
+    for (const bool bySignal : {true, false}) {
+        SCOPED_TRACE(bySignal ? "ended by a signal" : "given up");
+        TempDir dir, mine;
+        EXPECT_EXIT(
+            {
+                removeSaveTwinsOnSignals();
+                {
+                    SaveTarget a(dir.file("out.jpg"));
+                    writeText(a.twinPath(), "pixels");
+                    const std::string twinName = std::filesystem::path(a.twinPath()).filename().string();
+                    for (const char* suffix : {"", "._00_", "._01_"})
+                        writeText(mine.file(twinName + suffix), "mine");
+                    if (::symlink(mine.path().c_str(), (a.twinPath() + kTwinWorkFolderSuffix).c_str()) != 0)
+                        ::_exit(2);
+                    TwinWorkPlace place(a.twinPath(), TwinWorkPlace::Copy);
+                    if (!place.ready() || !place.ownFolder())
+                        ::_exit(3);
+                    if (bySignal)
+                        std::raise(SIGTERM);
+                }
+                ::_exit(0);
+            },
+            [bySignal](int status) {
+                return bySignal ? WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM
+                                : WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            },
+            "");
+        EXPECT_EQ(namesIn(mine.path()).size(), 3u);
+    }
+}
+
+// A signal while the writer's folder is made and not yet open (the test's hold, where another user
+// told of it by inotify would act) removes that folder, and nothing that someone put under its name
+// meanwhile: here an empty folder of the person's, renamed there once the one made was moved away.
+TEST(SaveTarget, ASignalWhileTheWritersFolderIsMadeRemovesThatFolderAlone)
+{
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "another folder swapped in" : "the folder made");
+        TempDir dir, hold;
+        const std::string fifo = hold.file("hold");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int told = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(told, 0);
+        struct stat mine
+        {
+        };
+        if (swapped)
+            ASSERT_TRUE(::mkdir(dir.file("mine").c_str(), 0700) == 0 &&
+                        ::stat(dir.file("mine").c_str(), &mine) == 0);
+        std::fflush(nullptr);
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            ::close(told);
+            removeSaveTwinsOnSignals();
+            ::setenv("ORU_TEST_HOLD_WRITE_FOLDER", fifo.c_str(), 1);
+            SaveTarget a(dir.file("out.jpg"));
+            writeText(a.twinPath(), "pixels");
+            TwinWorkPlace place(a.twinPath(), TwinWorkPlace::Copy);
+            ::_exit(2);
+        }
+        pollfd p{told, POLLIN, 0};
+        std::string name;
+        while (name.empty() || name.back() != '\n') {
+            char c[256];
+            const ssize_t n = ::poll(&p, 1, 60000) == 1 ? ::read(told, c, sizeof c) : -1;
+            if (n <= 0)
+                break;
+            name.append(c, std::size_t(n));
+        }
+        const bool held = !name.empty();
+        if (held)
+            name.pop_back();
+        const bool swappedThere =
+            !swapped || (held && ::rename(dir.file(name).c_str(), dir.file("moved").c_str()) == 0 &&
+                         ::rename(dir.file("mine").c_str(), dir.file(name).c_str()) == 0);
+        // Ended whatever came of the hold: a save left held would wait for a minute.
+        ::kill(saver, held ? SIGTERM : SIGKILL);
+        int status = -1;
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        ::close(told);
+        ASSERT_TRUE(held) << "the writer's folder was not held";
+        ASSERT_TRUE(swappedThere);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        if (!swapped) {
+            EXPECT_TRUE(namesIn(dir.path()).empty());
+            continue;
+        }
+        // The folder made, moved away, is no longer the save's to find.
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{name, "moved"}));
+        struct stat st
+        {
+        };
+        EXPECT_TRUE(::stat(dir.file(name).c_str(), &st) == 0 && st.st_ino == mine.st_ino)
+            << "the person's folder was removed";
+    }
+}
+
 // Saving is no reason to take over the program's signals (the plug-in saves inside a host's
 // process): whatever handled them before handles them after. A fresh process, as the first save of
 // a process is what would take them.
@@ -604,13 +708,15 @@ namespace {
 
 // In a folder the person may write in but not list (0333): a save killed outright (a child that
 // ends without a word), then a whole save of the same file. As the superuser, who lists any folder,
-// the person is a user of their own. True when the folder holds the saved file alone after.
-void killedThenSavedInAFolderThatCannotBeListed()
+// the person is a user of their own. True when the folder holds the saved file alone after. With
+// `linked`, someone who may write there has put a link to a folder of the person's at the killed
+// save's writer's folder name, and the person's files of the names the writer uses there stay.
+void killedThenSavedInAFolderThatCannotBeListed(bool linked)
 {
     const bool root = ::geteuid() == 0;
     const uid_t person = root ? oru::test::limitedUid(2) : ::geteuid();
-    TempDir dir, state;
-    for (const std::string& folder : {dir.path(), state.path()})
+    TempDir dir, state, mine;
+    for (const std::string& folder : {dir.path(), state.path(), mine.path()})
         ASSERT_EQ(::chown(folder.c_str(), person, gid_t(person)), 0);
     ::setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     const std::string out = dir.file("out.jpg");
@@ -625,6 +731,13 @@ void killedThenSavedInAFolderThatCannotBeListed()
         if (killed == 0) {
             SaveTarget twin(out);
             writeText(twin.twinPath() + kTwinWorkCopySuffix, "w");
+            const std::string twinName = std::filesystem::path(twin.twinPath()).filename().string();
+            if (linked) {
+                for (const char* suffix : {"", "._00_", "._01_"})
+                    writeText(mine.file(twinName + suffix), "mine");
+                if (::symlink(mine.path().c_str(), (twin.twinPath() + kTwinWorkFolderSuffix).c_str()) != 0)
+                    ::_exit(1);
+            }
             ::_exit(twin.created() && writeAll(twin.fd(), "partial", 7) ? 0 : 1);
         }
         int status = -1;
@@ -637,8 +750,13 @@ void killedThenSavedInAFolderThatCannotBeListed()
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no user of its own; 3: no mode 0333; 4: no killed save; 5: no save";
     ::chmod(dir.path().c_str(), 0700);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.jpg"});
     EXPECT_EQ(readText(out), "saved");
+    if (linked) {
+        EXPECT_EQ(namesIn(mine.path()).size(), 3u) << "removed through the link";
+        EXPECT_EQ(namesIn(dir.path()).size(), 2u) << "the saved file and the link";
+        return;
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.jpg"});
     // And the records of both saves are gone with them.
     const std::string records = state.path() + "/Ferrow/twins";
     EXPECT_TRUE(!std::filesystem::exists(records) || namesIn(records).empty());
@@ -650,7 +768,13 @@ void killedThenSavedInAFolderThatCannotBeListed()
 // there by its records of their names, and removes them as it does anywhere else.
 TEST(SaveTarget, TheNextSaveInAFolderThatCannotBeListedRemovesTheTwinsOfKilledSaves)
 {
-    oru::test::runInAFreshProcess(killedThenSavedInAFolderThatCannotBeListed);
+    oru::test::runInAFreshProcess([] { killedThenSavedInAFolderThatCannotBeListed(false); });
+}
+
+// And nothing through a link someone put at the killed save's writer's folder name there.
+TEST(SaveTarget, TheNextSaveInAFolderThatCannotBeListedRemovesNothingThroughALink)
+{
+    oru::test::runInAFreshProcess([] { killedThenSavedInAFolderThatCannotBeListed(true); });
 }
 
 } // namespace oru::filesystem

@@ -268,7 +268,126 @@ void folderSwappedForALink()
     }
 }
 
+// The other user, told as above that the write's folder was made, renames it away and renames an
+// empty folder of the person's there in its place: the write uses nothing but the folder it made,
+// and the person's folder stays, empty, where the other user put it.
+void folderSwappedForAnotherOfThePersons()
+{
+    for (const char* ext : kExts) {
+        SCOPED_TRACE(ext);
+        Folder shared(0777, other());
+        const std::string twin = shared.file(kTwin + ext);
+        writeBytes(twin, bareFile(ext));
+        ::chown(twin.c_str(), person(), gid_t(person()));
+        const std::string mine = shared.file("mine");
+        ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
+        ::chown(mine.c_str(), person(), gid_t(person()));
+        struct stat minest
+        {
+        };
+        ASSERT_EQ(::stat(mine.c_str(), &minest), 0);
+        const std::string fifo = shared.path + ".hold";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+        ::chmod(fifo.c_str(), 0666);
+        const int hold = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(hold, 0);
+        const pid_t swapper = forked();
+        if (swapper == 0) {
+            if (!become(other()))
+                ::_exit(3);
+            pollfd p{hold, POLLIN, 0};
+            std::string name;
+            while (name.empty() || name.back() != '\n') {
+                char c[256];
+                const ssize_t n = ::poll(&p, 1, 60000) == 1 ? ::read(hold, c, sizeof c) : -1;
+                if (n <= 0)
+                    ::_exit(2);
+                name.append(c, std::size_t(n));
+            }
+            name.pop_back();
+            const std::string made = shared.file(name);
+            if (::rename(made.c_str(), shared.file("moved").c_str()) != 0 ||
+                ::rename(shared.file("mine").c_str(), made.c_str()) != 0)
+                ::_exit(4);
+            ::close(hold);
+            ::_exit(0);
+        }
+        ::close(hold);
+        const pid_t writer = forked();
+        if (writer == 0) {
+            ::setenv("ORU_TEST_HOLD_WRITE_FOLDER", fifo.c_str(), 1);
+            writeAs(person(), twin);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed or gave a note";
+        ASSERT_EQ(::waitpid(swapper, &status, 0), swapper);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 3) << "the other user could not be taken";
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write folder was not held for the swap";
+        EXPECT_EQ(titleOf(twin), "Red kite");
+        bool kept = false;
+        for (const auto& e : std::filesystem::directory_iterator(shared.path)) {
+            struct stat st
+            {
+            };
+            kept = kept || (::lstat(e.path().c_str(), &st) == 0 && st.st_ino == minest.st_ino &&
+                            st.st_dev == minest.st_dev);
+        }
+        EXPECT_TRUE(kept) << "the person's folder was taken for the write's and removed";
+        std::filesystem::remove(fifo);
+    }
+}
+
+// A folder the person may write in but not list (a drop box): another user's (0733), their own
+// (0333) or the superuser's (1733). The write keeps the metadata and leaves nothing beside the twin.
+void writtenInADropBox()
+{
+    struct Case
+    {
+        const char* what;
+        mode_t mode;
+        int owner; // 0: the other user, 1: the person, 2: the superuser
+    };
+    const Case cases[] = {
+        {"another user's, 0733", 0733, 0},
+        {"the person's own, 0333", 0333, 1},
+        {"the superuser's, 1733", 01733, 2},
+    };
+    if (::geteuid() != 0)
+        std::printf("not the superuser: only the person's own drop box, as no second user can be had\n");
+    for (const char* ext : kExts)
+        for (const Case& c : cases) {
+            if (::geteuid() != 0 && c.owner != 1)
+                continue;
+            SCOPED_TRACE(std::string(ext) + ", " + c.what);
+            Folder box(0700, c.owner == 0 ? other() : c.owner == 1 ? person() : 0);
+            const std::string twin = box.file(kTwin + ext);
+            writeBytes(twin, bareFile(ext));
+            ::chown(twin.c_str(), person(), gid_t(person()));
+            ASSERT_EQ(::chmod(box.path.c_str(), c.mode), 0);
+            const pid_t child = forked();
+            if (child == 0)
+                writeAs(person(), twin);
+            int status = -1;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed or gave a note";
+            ::chmod(box.path.c_str(), 0700);
+            EXPECT_EQ(titleOf(twin), "Red kite");
+            EXPECT_EQ(box.names(), std::vector<std::string>{kTwin + ext});
+        }
+}
+
 } // namespace
+
+TEST(XmpWriteFolder, ADropBoxKeepsTheMetadata)
+{
+    oru::test::runInAFreshProcess(writtenInADropBox);
+}
+
+TEST(XmpWriteFolder, AWriteFolderSwappedForAnotherOfThePersonsIsNeitherUsedNorRemoved)
+{
+    oru::test::runInAFreshProcess(folderSwappedForAnotherOfThePersons);
+}
 
 TEST(XmpWriteFolder, AWriteFolderSwappedForALinkLeadsNothingIntoTheOtherUsersFolder)
 {
