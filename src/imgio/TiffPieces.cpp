@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <limits>
 
 #include "assert/Assert.h"
@@ -141,6 +142,12 @@ bool shortOfTheUse(const std::string& warning, PieceUse use)
     return width < use.columns || height < use.rows;
 }
 
+// libjpeg's words, through libtiff's JPEG codec, when a piece's stream ends before its end marker:
+// libjpeg fills what it still decodes with grey and libtiff reports the piece whole. libjpeg says
+// only its first warning, so that the words of a cut that follow are never heard: a stream that
+// lacks only its end marker is taken as cut too.
+constexpr char kJpegStreamEnds[] = "Premature end of JPEG file";
+
 } // namespace
 
 void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t count, tmsize_t expected,
@@ -150,17 +157,21 @@ void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t c
     TiffHandle::takeWarnings(tif);
     const tmsize_t got = read();
     std::string why = TiffHandle::takeError(tif);
-    bool whole = got >= expected;
-    for (const std::string& warning : TiffHandle::takeWarnings(tif))
-        if (shortOfTheUse(warning, use)) {
+    bool whole = got >= expected, streamEnds = false;
+    for (const std::string& warning : TiffHandle::takeWarnings(tif)) {
+        streamEnds = streamEnds || warning.find(kJpegStreamEnds) != std::string::npos;
+        if (whole && shortOfTheUse(warning, use)) {
             whole = false;
             why = warning;
-            break;
         }
-    if (whole)
+    }
+    if (whole && !streamEnds)
         return;
-    throw UndecodableData(std::string(kind) + " " + std::to_string(std::uint64_t(index) + 1) + " of " +
-                          std::to_string(count) + " cannot be decoded" +
+    const std::string piece =
+        std::string(kind) + " " + std::to_string(std::uint64_t(index) + 1) + " of " + std::to_string(count);
+    if (streamEnds)
+        throw TruncatedData(piece + " ends inside its JPEG stream");
+    throw UndecodableData(piece + " cannot be decoded" +
                           (why.empty() ? std::string() : " (" + withOurNumber(why, kind, index) + ")"));
 }
 
@@ -168,20 +179,20 @@ void forEachPiece(std::uint64_t items, bool parallel, const std::function<void(s
 {
     std::mutex mutex;
     std::uint64_t first = items;
-    std::string what;
+    std::exception_ptr refusal;
     forEachItem(items, parallel, [&](std::uint64_t i) {
         try {
             work(i);
-        } catch (const UndecodableData& e) {
+        } catch (const UndecodableData&) {
             std::lock_guard<std::mutex> lock(mutex);
             if (i < first) {
                 first = i;
-                what = e.what();
+                refusal = std::current_exception();
             }
         }
     });
-    if (first < items)
-        throw UndecodableData(what);
+    if (refusal)
+        std::rethrow_exception(refusal);
 }
 
 std::uint8_t* TileBuffer::reserve(std::size_t bytes)
