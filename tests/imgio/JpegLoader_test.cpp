@@ -260,6 +260,28 @@ TEST_F(JpegLoaderTest, OnlyAnEndMarkerMayBeMissing)
     }
 }
 
+// An arithmetic-coded file whose last rows are flat takes its end zeros over several rows of blocks
+// (the encoder leaves off the zero bytes of a flat stretch): without its end marker it loads as the
+// whole file does, where its data's end came rows before the last.
+TEST_F(JpegLoaderTest, AnArithmeticFileEndingFlatLoadsWithoutItsEndMarker)
+{
+    using imgio::test::JpegCoding;
+    for (JpegCoding coding : {JpegCoding::Arithmetic, JpegCoding::ArithmeticProgressive}) {
+        const auto whole = imgio::test::encodeJpeg(96, 160, 3, {}, {}, coding, 64);
+        std::vector<std::vector<std::uint8_t>> pixels;
+        for (std::size_t drop : {0, 2}) {
+            const std::vector<std::uint8_t> bytes(whole.begin(), whole.end() - std::ptrdiff_t(drop));
+            filesystem::RandomAccessFileStd f(put(bytes).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+            JpegLoader loader(&f);
+            ASSERT_TRUE(loader.readHeader());
+            auto img = loader.load();
+            ASSERT_TRUE(img) << loader.refusal();
+            pixels.push_back(imgio::test::readAll(*img));
+        }
+        EXPECT_TRUE(pixels[0] == pixels[1]);
+    }
+}
+
 // A file that ends inside a long segment has its early end said once, not once for every piece of
 // the segment skipped past it.
 TEST_F(JpegLoaderTest, DataEndingInsideASegmentIsSaidOnce)

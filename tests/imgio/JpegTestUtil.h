@@ -17,11 +17,11 @@ namespace oru::imgio::test {
 // leave the lowest bit of every coefficient unsent.
 enum class JpegCoding { Baseline, Progressive, ScanPerComponent, Arithmetic, ArithmeticProgressive, Unrefined };
 
-// components 1, 3 or 4 (CMYK); pixel (c, r) channel k = (c * 7 + r * 13 + k * 50) & 255. A
-// non-empty exif block (a TIFF structure) goes into an APP1 "Exif" marker.
+// components 1, 3 or 4 (CMYK); pixel (c, r) channel k = (c * 7 + r * 13 + k * 50) & 255, and 128
+// from row flatFrom on. A non-empty exif block (a TIFF structure) goes into an APP1 "Exif" marker.
 inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const std::vector<std::uint8_t>& icc = {},
                                             const std::vector<std::uint8_t>& exif = {},
-                                            JpegCoding coding = JpegCoding::Baseline)
+                                            JpegCoding coding = JpegCoding::Baseline, int flatFrom = -1)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
@@ -76,7 +76,8 @@ inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const 
     for (int r = 0; r < h; ++r) {
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < components; ++k)
-                row[static_cast<std::size_t>(x) * components + k] = static_cast<std::uint8_t>((x * 7 + r * 13 + k * 50) & 255);
+                row[static_cast<std::size_t>(x) * components + k] =
+                    flatFrom >= 0 && r >= flatFrom ? 128 : static_cast<std::uint8_t>((x * 7 + r * 13 + k * 50) & 255);
         JSAMPROW rp = row.data();
         jpeg_write_scanlines(&c, &rp, 1);
     }
