@@ -53,9 +53,12 @@ struct SourceManager
     std::uint8_t* buffer;
     // Said once: past the data's end libjpeg asks again for every piece it still decodes.
     bool endSaid;
-    // Where libjpeg stood when it first met the end: the row of blocks of the scan it was decoding,
-    // or the scan's row count once that scan was done.
-    JDIMENSION endRow;
+    // Set while the pixels are decoded: only then is an end met inside a scan's data.
+    bool decoding;
+    // Whether the end came inside a scan's data rather than between scans.
+    bool endInScan;
+    // The zero bytes an arithmetic-coded scan has taken past the end.
+    unsigned zerosTaken;
 };
 
 // The components the scans have named so far, noted by libjpeg's progress hook, which it calls at
@@ -67,6 +70,12 @@ struct ScanWatch
 };
 
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+const JOCTET kZero[1] = {0};
+
+// The zero bytes a whole arithmetic-coded scan may still take past its data: the decoder reads two
+// bytes ahead, and an encoder leaves off the zero bytes that end a flat stretch (a flat image ends
+// within about seven). A cut scan takes the bytes that were cut off.
+constexpr unsigned kArithmeticSlack = 8;
 
 void errorExit(j_common_ptr cinfo)
 {
@@ -115,15 +124,25 @@ boolean fillInputBuffer(j_decompress_ptr cinfo)
     if (n > 0) {
         src->pub.next_input_byte = src->buffer;
         src->pub.bytes_in_buffer = static_cast<std::size_t>(n);
-    } else {
-        if (!src->endSaid) {
-            ORU_LOG(debug::LogWarning, "Jpeg error when reading: the data ends before its end marker");
-            src->endRow = cinfo->input_iMCU_row;
-        }
-        src->endSaid = true;
-        src->pub.next_input_byte = kFakeEoi;
-        src->pub.bytes_in_buffer = 2;
+        return TRUE;
     }
+    const bool inScan = src->decoding && cinfo->input_iMCU_row < cinfo->total_iMCU_rows;
+    if (!src->endSaid) {
+        ORU_LOG(debug::LogWarning, "Jpeg error when reading: the data ends before its end marker");
+        src->endInScan = inScan;
+    }
+    src->endSaid = true;
+    // Arithmetic-coded data reads on as zeros past a marker, without a word: zero bytes given one
+    // at a time decode the same and count what the scan still takes. Past the slack the count has
+    // told, and libjpeg's own zeros do the rest (a restart it then looks for is not there).
+    if (cinfo->arith_code && inScan && src->zerosTaken <= kArithmeticSlack) {
+        ++src->zerosTaken;
+        src->pub.next_input_byte = kZero;
+        src->pub.bytes_in_buffer = 1;
+        return TRUE;
+    }
+    src->pub.next_input_byte = kFakeEoi;
+    src->pub.bytes_in_buffer = 2;
     return TRUE;
 }
 
@@ -153,17 +172,18 @@ void noteScan(j_common_ptr common)
 
 // Whether the data that came before the end holds the image whole. A missing end marker alone costs
 // nothing: the image is whole when its last scan is. libjpeg says when the end cuts a Huffman-coded
-// scan (it meets the marker while it still needs bits); arithmetic-coded data reads on as zeros past
-// a marker without a word, so there an end before the scan's last row of blocks tells. An end
-// between scans leaves coefficients no scan has brought (progressive) or components no scan named.
+// scan (it meets the marker while it still needs bits); an arithmetic-coded one is cut when it took
+// more zero bytes past the end than a whole one can. A scan whose data the end closes is the last
+// one, however far it refines; an end between scans leaves components no scan named, or, in a
+// progression, coefficients no scan has brought whole.
 bool wholeAtTheEnd(const jpeg_decompress_struct& cinfo, const SourceManager& source, const ScanWatch& watch)
 {
-    if (cinfo.arith_code && source.endRow + 1 < cinfo.total_iMCU_rows)
+    if (cinfo.arith_code && source.zerosTaken > kArithmeticSlack)
         return false;
     for (int c = 0; c < cinfo.num_components; ++c) {
         if (!cinfo.progressive_mode && !watch.scanned[c])
             return false;
-        if (cinfo.progressive_mode)
+        if (cinfo.progressive_mode && !source.endInScan)
             for (int k = 0; k < DCTSIZE2; ++k)
                 if (!cinfo.coef_bits || cinfo.coef_bits[c][k] != 0)
                     return false;
@@ -399,6 +419,7 @@ int decodeRows(JpegLoader::Impl& d, detail::TilingScanlineInterface* conv, std::
 {
     if (setjmp(d.err.jump))
         return 1;
+    d.source.decoding = true;
     jpeg_start_decompress(&d.cinfo);
     for (std::uint32_t i = 0; i < d.height;) {
         const std::uint32_t n = std::min(blockRows, d.height - i);

@@ -150,8 +150,12 @@ bool checkImageData(TiffLoader::Impl& d, std::uint64_t fileSize)
         if (worst < pieces)
             continue;
         const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
-        const std::uint64_t bytes = offset < fileSize ? std::min(TIFFGetStrileByteCount(tif, i), fileSize - offset) : 0;
+        const std::uint64_t count = TIFFGetStrileByteCount(tif, i);
+        const std::uint64_t bytes = offset < fileSize ? std::min(count, fileSize - offset) : 0;
         stored += bytes;
+        // A piece the file's end cuts (libtiff would fail its read with its own numbers).
+        if (rows > 0 && bytes < count)
+            worst = i;
         if ((used + most.ratio - 1) / most.ratio > bytes && (most.exact || used > kPieceAlwaysDecodable))
             worst = i;
     }
@@ -168,8 +172,10 @@ bool checkImageData(TiffLoader::Impl& d, std::uint64_t fileSize)
     const std::uint64_t offset = TIFFGetStrileOffset(tif, worst);
     const std::uint64_t count = TIFFGetStrileByteCount(tif, worst);
     const std::string which = std::string(kind) + " " + std::to_string(worst + 1) + " of " + std::to_string(pieces);
-    if (offset >= fileSize || count > fileSize - offset)
+    if (offset >= fileSize)
         d.refusal = "the file is truncated: it ends before the image data of " + which;
+    else if (count > fileSize - offset)
+        d.refusal = "the file is truncated: it ends inside " + which;
     else
         d.refusal = "the image data cannot be decoded: " + which + " holds " + std::to_string(count) +
                     (count == 1 ? " byte" : " bytes") + ", too few for its " +
@@ -354,6 +360,10 @@ util::SharedPtr<ImageSource> TiffLoader::load(const ProgressFunction& progress)
     d.loaded = true;
     try {
         return loadImage(d, progress);
+    } catch (const detail::TruncatedData& e) {
+        ORU_LOG(debug::LogError, "TIFF image data is truncated: %*") % e.what();
+        d.refusal = std::string("the image data is truncated: ") + e.what();
+        return {};
     } catch (const UndecodableData& e) {
         ORU_LOG(debug::LogError, "TIFF image data cannot be decoded: %*") % e.what();
         d.refusal = std::string("the image data cannot be decoded: ") + e.what();

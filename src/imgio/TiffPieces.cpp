@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csetjmp>
 #include <cstdio>
+#include <exception>
 #include <limits>
+#include <vector>
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
 
 #include "assert/Assert.h"
 #include "debug/Log.h"
@@ -141,6 +149,99 @@ bool shortOfTheUse(const std::string& warning, PieceUse use)
     return width < use.columns || height < use.rows;
 }
 
+// libjpeg's words, through libtiff's JPEG codec, when a piece's stream ends before its end marker:
+// after its last row when only the marker is missing, or inside its coded data, whose rest libjpeg
+// fills with grey before libtiff reports the piece whole. libjpeg says only its first warning, so
+// the words of the cut itself are never heard: jpegDataCut decodes the stream again to tell.
+constexpr char kJpegStreamEnds[] = "Premature end of JPEG file";
+
+struct CutWatch
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    bool cut;
+};
+
+void cutWatchExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<CutWatch*>(cinfo->err)->jump, 1);
+}
+
+// The Huffman decoder meets the end while it still needs bits of the scan.
+void cutWatchEmit(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_HIT_MARKER)
+        reinterpret_cast<CutWatch*>(cinfo->err)->cut = true;
+}
+
+void cutWatchOutput(j_common_ptr) {}
+
+// Only plain data lives in the frame between setjmp and the libjpeg calls.
+bool decodeForCut(jpeg_decompress_struct& c, CutWatch& watch, const std::uint8_t* tables, std::size_t tableBytes,
+                  const std::vector<std::uint8_t>& piece, std::uint8_t* row)
+{
+    if (setjmp(watch.jump))
+        return true;
+    jpeg_create_decompress(&c);
+    if (tableBytes > 0) {
+        jpeg_mem_src(&c, tables, static_cast<unsigned long>(tableBytes));
+        jpeg_read_header(&c, FALSE);
+    }
+    jpeg_mem_src(&c, piece.data(), static_cast<unsigned long>(piece.size()));
+    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK)
+        return true;
+    c.out_color_space = c.jpeg_color_space;
+    c.do_fancy_upsampling = FALSE;
+    c.dct_method = JDCT_IFAST;
+    jpeg_start_decompress(&c);
+    while (c.output_scanline < c.output_height && !watch.cut) {
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&c, rows, 1) == 0)
+            return true;
+    }
+    return watch.cut;
+}
+
+// Whether the stored JPEG stream of the piece, after the file's tables, ends inside its coded data.
+bool jpegDataCut(TIFF* tif, bool tiled, std::uint32_t index)
+{
+    std::vector<std::uint8_t> piece;
+    try {
+        piece.resize(static_cast<std::size_t>(TIFFGetStrileByteCount(tif, index)));
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    const tmsize_t got = tiled ? TIFFReadRawTile(tif, index, piece.data(), static_cast<tmsize_t>(piece.size()))
+                               : TIFFReadRawStrip(tif, index, piece.data(), static_cast<tmsize_t>(piece.size()));
+    if (got <= 0)
+        return true;
+    piece.resize(static_cast<std::size_t>(got));
+    std::uint32_t tableBytes = 0;
+    void* tables = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_JPEGTABLES, &tableBytes, &tables) || !tables)
+        tableBytes = 0;
+    std::uint32_t width = 0;
+    TIFFGetField(tif, tiled ? TIFFTAG_TILEWIDTH : TIFFTAG_IMAGEWIDTH, &width);
+    std::uint16_t samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    std::vector<std::uint8_t> row;
+    try {
+        // A frame wider than the piece says is cut short by its own means; room for 16 more.
+        row.resize((std::size_t(width) + 16) * std::max<std::uint16_t>(samples, 4));
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    jpeg_decompress_struct c{};
+    CutWatch watch{};
+    c.err = jpeg_std_error(&watch.pub);
+    watch.pub.error_exit = cutWatchExit;
+    watch.pub.emit_message = cutWatchEmit;
+    watch.pub.output_message = cutWatchOutput;
+    const bool cut = decodeForCut(c, watch, static_cast<const std::uint8_t*>(tables), tableBytes, piece, row.data());
+    jpeg_destroy_decompress(&c);
+    return cut;
+}
+
 } // namespace
 
 void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t count, tmsize_t expected,
@@ -150,17 +251,21 @@ void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t c
     TiffHandle::takeWarnings(tif);
     const tmsize_t got = read();
     std::string why = TiffHandle::takeError(tif);
-    bool whole = got >= expected;
-    for (const std::string& warning : TiffHandle::takeWarnings(tif))
-        if (shortOfTheUse(warning, use)) {
+    bool whole = got >= expected, streamEnds = false;
+    for (const std::string& warning : TiffHandle::takeWarnings(tif)) {
+        streamEnds = streamEnds || warning.find(kJpegStreamEnds) != std::string::npos;
+        if (whole && shortOfTheUse(warning, use)) {
             whole = false;
             why = warning;
-            break;
         }
-    if (whole)
+    }
+    if (whole && (!streamEnds || !jpegDataCut(tif, std::string(kind) == "tile", index)))
         return;
-    throw UndecodableData(std::string(kind) + " " + std::to_string(std::uint64_t(index) + 1) + " of " +
-                          std::to_string(count) + " cannot be decoded" +
+    const std::string piece =
+        std::string(kind) + " " + std::to_string(std::uint64_t(index) + 1) + " of " + std::to_string(count);
+    if (streamEnds)
+        throw TruncatedData(piece + " ends inside its JPEG stream");
+    throw UndecodableData(piece + " cannot be decoded" +
                           (why.empty() ? std::string() : " (" + withOurNumber(why, kind, index) + ")"));
 }
 
@@ -168,20 +273,20 @@ void forEachPiece(std::uint64_t items, bool parallel, const std::function<void(s
 {
     std::mutex mutex;
     std::uint64_t first = items;
-    std::string what;
+    std::exception_ptr refusal;
     forEachItem(items, parallel, [&](std::uint64_t i) {
         try {
             work(i);
-        } catch (const UndecodableData& e) {
+        } catch (const UndecodableData&) {
             std::lock_guard<std::mutex> lock(mutex);
             if (i < first) {
                 first = i;
-                what = e.what();
+                refusal = std::current_exception();
             }
         }
     });
-    if (first < items)
-        throw UndecodableData(what);
+    if (refusal)
+        std::rethrow_exception(refusal);
 }
 
 std::uint8_t* TileBuffer::reserve(std::size_t bytes)

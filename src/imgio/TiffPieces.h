@@ -55,6 +55,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A strip or tile whose data ends before its pixels do: what() names the piece and where it ends.
+class TruncatedData : public UndecodableData
+{
+public:
+    using UndecodableData::UndecodableData;
+};
+
 // The pixel format of the samples; throws ImageIOException "Unsupported image format" when none fits.
 std::uint32_t tiffPixelFormat(unsigned bits, unsigned samples, unsigned sampleFormat);
 
@@ -77,12 +84,14 @@ struct PieceUse
 
 // Reads strip or tile `index` (of `count`, a "strip" or "tile") through `read`, which returns what
 // libtiff gave. Less than `expected` bytes, or a decoder that says it gave less than `use` of the
-// piece, throws UndecodableData with libtiff's words, its number of the piece made ours.
+// piece, throws UndecodableData with libtiff's words, its number of the piece made ours; a JPEG
+// stream that ends before the piece's pixels throws TruncatedData.
 void readWhole(TIFF* tif, const char* kind, std::uint32_t index, std::uint32_t count, tmsize_t expected,
                PieceUse use, const std::function<tmsize_t()>& read);
 
 // forEachItem over strips or tiles decoded side by side: of the pieces that do not decode, the
-// first in the file is the one named, whichever thread met its damage first.
+// first in the file is the one named (and its refusal thrown as it was), whichever thread met its
+// damage first.
 void forEachPiece(std::uint64_t items, bool parallel, const std::function<void(std::uint64_t)>& work);
 
 // A decoding thread's tile buffer, grown as needed and never cleared: the decoder writes what is

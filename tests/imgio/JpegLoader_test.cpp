@@ -205,8 +205,9 @@ TEST_F(JpegLoaderTest, ImageDataThatDoesNotDecodeFailsTheLoadWithWords)
 }
 
 // A file whose image data is whole loads with the pixels of the whole file whether its end marker
-// is there or not, in every coding; one cut inside a scan, or between two scans, is refused as
-// truncated, in arithmetic coding too, where libjpeg reads zeros past the end without a word.
+// is there or not, in every coding, a progression that never sends the lowest bits included; one
+// cut inside a scan, its last row of blocks too, or between two scans, is refused as truncated, in
+// arithmetic coding too, where libjpeg reads zeros past the end without a word.
 TEST_F(JpegLoaderTest, OnlyAnEndMarkerMayBeMissing)
 {
     using imgio::test::JpegCoding;
@@ -216,6 +217,7 @@ TEST_F(JpegLoaderTest, OnlyAnEndMarkerMayBeMissing)
         {"a scan per component", JpegCoding::ScanPerComponent},
         {"arithmetic", JpegCoding::Arithmetic},
         {"arithmetic progressive", JpegCoding::ArithmeticProgressive},
+        {"a progression without the lowest bits", JpegCoding::Unrefined},
     };
     auto load = [&](const std::vector<std::uint8_t>& bytes, std::string& refusal) {
         filesystem::RandomAccessFileStd f(put(bytes).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
@@ -247,10 +249,36 @@ TEST_F(JpegLoaderTest, OnlyAnEndMarkerMayBeMissing)
         }
         EXPECT_TRUE(load(cut((lastData + whole.size() - 2) / 2), refusal).empty()) << "cut inside the last scan";
         EXPECT_EQ(refusal, "the file is truncated");
+        // 80 rows are five rows of blocks: a tenth of the scan lies in the last one.
+        EXPECT_TRUE(load(cut(whole.size() - 2 - (whole.size() - 2 - lastData) / 10), refusal).empty())
+            << "cut inside the last row of blocks";
+        EXPECT_EQ(refusal, "the file is truncated");
         if (scans.size() > 1) {
             EXPECT_TRUE(load(cut(scans.back()), refusal).empty()) << "cut before the last scan";
             EXPECT_EQ(refusal, "the file is truncated");
         }
+    }
+}
+
+// An arithmetic-coded file whose last rows are flat takes its end zeros over several rows of blocks
+// (the encoder leaves off the zero bytes of a flat stretch): without its end marker it loads as the
+// whole file does, where its data's end came rows before the last.
+TEST_F(JpegLoaderTest, AnArithmeticFileEndingFlatLoadsWithoutItsEndMarker)
+{
+    using imgio::test::JpegCoding;
+    for (JpegCoding coding : {JpegCoding::Arithmetic, JpegCoding::ArithmeticProgressive}) {
+        const auto whole = imgio::test::encodeJpeg(96, 160, 3, {}, {}, coding, 64);
+        std::vector<std::vector<std::uint8_t>> pixels;
+        for (std::size_t drop : {0, 2}) {
+            const std::vector<std::uint8_t> bytes(whole.begin(), whole.end() - std::ptrdiff_t(drop));
+            filesystem::RandomAccessFileStd f(put(bytes).c_str(), filesystem::RandomAccessFileStd::ReadOnly);
+            JpegLoader loader(&f);
+            ASSERT_TRUE(loader.readHeader());
+            auto img = loader.load();
+            ASSERT_TRUE(img) << loader.refusal();
+            pixels.push_back(imgio::test::readAll(*img));
+        }
+        EXPECT_TRUE(pixels[0] == pixels[1]);
     }
 }
 

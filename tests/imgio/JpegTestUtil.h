@@ -13,14 +13,15 @@ extern "C" {
 namespace oru::imgio::test {
 
 // How the image data is coded: one scan of Huffman codes, libjpeg's progression of scans, one scan
-// per component, or arithmetic coding in one scan or the progression.
-enum class JpegCoding { Baseline, Progressive, ScanPerComponent, Arithmetic, ArithmeticProgressive };
+// per component, arithmetic coding in one scan or the progression, or a progression whose scans
+// leave the lowest bit of every coefficient unsent.
+enum class JpegCoding { Baseline, Progressive, ScanPerComponent, Arithmetic, ArithmeticProgressive, Unrefined };
 
-// components 1, 3 or 4 (CMYK); pixel (c, r) channel k = (c * 7 + r * 13 + k * 50) & 255. A
-// non-empty exif block (a TIFF structure) goes into an APP1 "Exif" marker.
+// components 1, 3 or 4 (CMYK); pixel (c, r) channel k = (c * 7 + r * 13 + k * 50) & 255, and 128
+// from row flatFrom on. A non-empty exif block (a TIFF structure) goes into an APP1 "Exif" marker.
 inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const std::vector<std::uint8_t>& icc = {},
                                             const std::vector<std::uint8_t>& exif = {},
-                                            JpegCoding coding = JpegCoding::Baseline)
+                                            JpegCoding coding = JpegCoding::Baseline, int flatFrom = -1)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
@@ -38,7 +39,7 @@ inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const 
     c.arith_code = coding == JpegCoding::Arithmetic || coding == JpegCoding::ArithmeticProgressive;
     if (coding == JpegCoding::Progressive || coding == JpegCoding::ArithmeticProgressive)
         jpeg_simple_progression(&c);
-    jpeg_scan_info scans[MAX_COMPONENTS] = {};
+    jpeg_scan_info scans[MAX_COMPONENTS + 1] = {};
     if (coding == JpegCoding::ScanPerComponent) {
         for (int k = 0; k < components; ++k) {
             scans[k].comps_in_scan = 1;
@@ -47,6 +48,21 @@ inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const 
         }
         c.scan_info = scans;
         c.num_scans = components;
+    }
+    if (coding == JpegCoding::Unrefined) {
+        // The DC of every component, then the AC of each, all without their lowest bit.
+        scans[0].comps_in_scan = components;
+        for (int k = 0; k < components; ++k) {
+            scans[0].component_index[k] = k;
+            scans[k + 1].comps_in_scan = 1;
+            scans[k + 1].component_index[0] = k;
+            scans[k + 1].Ss = 1;
+            scans[k + 1].Se = DCTSIZE2 - 1;
+            scans[k + 1].Al = 1;
+        }
+        scans[0].Al = 1;
+        c.scan_info = scans;
+        c.num_scans = components + 1;
     }
     jpeg_start_compress(&c, TRUE);
     if (!exif.empty()) {
@@ -60,7 +76,8 @@ inline std::vector<std::uint8_t> encodeJpeg(int w, int h, int components, const 
     for (int r = 0; r < h; ++r) {
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < components; ++k)
-                row[static_cast<std::size_t>(x) * components + k] = static_cast<std::uint8_t>((x * 7 + r * 13 + k * 50) & 255);
+                row[static_cast<std::size_t>(x) * components + k] =
+                    flatFrom >= 0 && r >= flatFrom ? 128 : static_cast<std::uint8_t>((x * 7 + r * 13 + k * 50) & 255);
         JSAMPROW rp = row.data();
         jpeg_write_scanlines(&c, &rp, 1);
     }

@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include "CutFiles.h"
 #include "ImgioTestUtil.h"
 #include "JpegTestUtil.h"
 #include "TiffTestUtil.h"
@@ -558,6 +559,37 @@ TEST_F(TiffLoaderTest, EntriesRepeatingOneValueAreLeftOutAndThePixelsLoad)
         }
         // libtiff's warning about each unknown entry comes once with a count, not once per entry.
         EXPECT_LT(log.lines.size(), 16u);
+    }
+}
+
+// A file that ends inside a strip is refused as truncated before any strip is read, naming the
+// strip by the file's size and the strip's place, where libtiff's read failed with its own row and
+// scanline numbers; the same strips with the whole file load.
+TEST_F(TiffLoaderTest, AFileEndingInsideAStripIsRefusedAsTruncatedNamingTheStrip)
+{
+    const auto strips = test::cutTiffStrips(dir.file("scratch.tif"), COMPRESSION_LZW);
+    ASSERT_EQ(strips.size(), 7u);
+    const std::vector<std::uint8_t> whole = test::directoryFirstTiff(64, 224, 32, COMPRESSION_LZW, strips);
+    std::vector<std::uint8_t> inThird = whole;
+    std::size_t fromEnd = strips[3].size() + strips[4].size() + strips[5].size() + strips[6].size();
+    inThird.resize(whole.size() - fromEnd - strips[2].size() / 3);
+    const std::pair<std::vector<std::uint8_t>, const char*> cases[] = {
+        {whole, ""},
+        {test::tiffCutInItsLastStrip(dir.file("scratch.tif")), "the file is truncated: it ends inside strip 7 of 7"},
+        {inThird, "the file is truncated: it ends inside strip 3 of 7"},
+    };
+    for (const auto& [bytes, refusal] : cases) {
+        SCOPED_TRACE(refusal);
+        const std::string path = dir.file("cut.tif");
+        test::writeFile(path, bytes);
+        TiffLoader& loader = open(path);
+        EXPECT_EQ(loader.readHeader(), !*refusal);
+        EXPECT_EQ(loader.refusal(), refusal);
+        if (!*refusal) {
+            auto img = loader.load();
+            ASSERT_TRUE(img) << loader.refusal();
+            EXPECT_EQ(img->size(), Vec2i(64, 224));
+        }
     }
 }
 

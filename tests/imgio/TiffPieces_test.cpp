@@ -179,4 +179,55 @@ TEST_F(TiffPiecesTest, APieceIsNamedByOneNumber)
     }
 }
 
+// A strip or tile whose JPEG stream ends before its pixels do (libtiff warns and fills the rest with
+// grey) is refused as truncated, naming the piece, decoded side by side or alone; one whose stream
+// lacks only its end marker loads as the whole one does.
+TEST_F(TiffPiecesTest, APieceWhoseJpegStreamIsCutIsRefusedAsTruncated)
+{
+    struct Case
+    {
+        const char* name;
+        int tile, height;
+        std::uint32_t piece;
+        bool markerOnly; // cut only the end marker
+        const char* refusal; // empty: loads
+    };
+    const Case cases[] = {
+        {"the last of seven strips", 0, 224, 6, false, "strip 7 of 7 ends inside its JPEG stream"},
+        {"one strip", 0, 32, 0, false, "strip 1 of 1 ends inside its JPEG stream"},
+        {"a tile", 32, 96, 4, false, "tile 5 of 9 ends inside its JPEG stream"},
+        {"a strip without its end marker", 0, 224, 6, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout l;
+        l.w = 96;
+        l.h = c.height;
+        l.tile = c.tile;
+        l.rowsPerStrip = 32;
+        l.photometric = PHOTOMETRIC_YCBCR;
+        l.compression = COMPRESSION_JPEG;
+        const std::string sound = dir.file("sound.tif"), cut = dir.file("cut.tif");
+        test::writeTiff(sound, l);
+        test::StoredPieces stored = test::storedPieces(sound);
+        std::vector<std::uint8_t>& piece = stored.pieces.at(c.piece);
+        ASSERT_EQ(piece[piece.size() - 1], 0xD9);
+        piece.resize(c.markerOnly ? piece.size() - 2 : piece.size() / 2);
+        test::writeStored(cut, l, stored);
+        TiffLoader& soundLoader = open(sound);
+        ASSERT_TRUE(soundLoader.readHeader());
+        auto soundImage = soundLoader.load();
+        ASSERT_TRUE(soundImage);
+        const std::vector<std::uint64_t> soundSamples = samplesOf(*soundImage, 1);
+        TiffLoader& loader = open(cut);
+        ASSERT_TRUE(loader.readHeader()) << loader.refusal();
+        auto img = loader.load();
+        EXPECT_EQ(bool(img), !*c.refusal);
+        EXPECT_EQ(loader.refusal(), *c.refusal ? "the image data is truncated: " + std::string(c.refusal) : "");
+        if (img) {
+            EXPECT_TRUE(samplesOf(*img, 1) == soundSamples);
+        }
+    }
+}
+
 } // namespace tiff_pieces_test

@@ -28,6 +28,7 @@
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
 #include "imaging/PixelFormat.h"
+#include "imgio/CutFiles.h"
 #include "imgio/JpegTestUtil.h"
 #include "imgio/TiffSaver.h"
 #include "support/NoThreadsRun.h"
@@ -336,6 +337,35 @@ TEST(HostProgram, AJpegWithoutItsEndMarkerIsConvertedByBothProgramsAndACutOneRef
         EXPECT_EQ(refused.err, name + ": input " + cut + ": the file is truncated\n");
         EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
     }
+}
+
+// Files cut where libjpeg and libtiff say nothing of the cut, or say it with numbers of their own
+// that change from run to run, are refused by both programs as truncated in the same words, where
+// they are cut, and nothing is written: an arithmetic-coded JPEG cut inside its last row of blocks,
+// a JPEG-compressed TIFF whose last strip's stream is cut short, a TIFF cut inside its last strip.
+TEST(HostProgram, FilesCutWhereTheDecodersSayNothingAreRefusedAsTruncatedByBothPrograms)
+{
+    TempDir dir;
+    const std::string arithmetic = dir.file("arithmetic.jpg"), jpegStrip = dir.file("jpeg-strip.tif"),
+                      lastStrip = dir.file("last-strip.tif");
+    imgio::test::writeFile(arithmetic, imgio::test::arithmeticJpegCutInItsLastRow());
+    imgio::test::writeJpegTiffWithACutStrip(jpegStrip, dir.file("scratch.tif"));
+    imgio::test::writeFile(lastStrip, imgio::test::tiffCutInItsLastStrip(dir.file("scratch.tif")));
+    const std::pair<std::string, const char*> cuts[] = {
+        {arithmetic, "the file is truncated"},
+        {jpegStrip, "the image data is truncated: strip 7 of 7 ends inside its JPEG stream"},
+        {lastStrip, "the file is truncated: it ends inside strip 7 of 7"},
+    };
+    const std::pair<const char*, std::string> programs[] = {{ORU_HOST_PROGRAM, "oru_host"},
+                                                            {ORU_CONVERT_FILE, "convert_file"}};
+    for (const auto& [program, name] : programs)
+        for (const auto& [input, words] : cuts) {
+            SCOPED_TRACE(name + " " + input);
+            const HostRun run = runProgram(program, {input, dir.file("out.tif")}, dir);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, name + ": input " + input + ": " + words + "\n");
+            EXPECT_NE(access(dir.file("out.tif").c_str(), F_OK), 0);
+        }
 }
 
 TEST(HostProgram, BadArgumentsAndFilesGiveOneLine)

@@ -4,6 +4,7 @@
 #include "BuildPaths.h"
 
 #include "e2e/ProgramRun.h"
+#include "imgio/CutFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,41 @@ TEST_F(ScriptRunner, APhotographOfAKindNotTakenIsRefusedBeforeTheRunSayingWhatTo
             run({ORU_SCRIPT_RUNNER, script("WAITFORFINISH(60)\nQUIT()\n").string(), file.string()}, work);
         EXPECT_EQ(unreadable.status, 1);
         EXPECT_EQ(unreadable.err, "oru_script_runner: input " + file.string() + ": " + c.why + "\n");
+    }
+}
+
+// A photograph cut where libjpeg and libtiff say nothing of the cut fails the run, named truncated
+// in the words of the other programs: an arithmetic-coded JPEG cut inside its last row
+// of blocks, a JPEG-compressed TIFF whose last strip's stream is cut short, a TIFF cut inside its
+// last strip.
+TEST_F(ScriptRunner, APhotographCutWhereTheDecodersSayNothingIsRefusedAsTruncated)
+{
+    const fs::path arithmetic = work / "arithmetic.jpg", jpegStrip = work / "jpeg-strip.tif",
+                   lastStrip = work / "last-strip.tif";
+    oru::imgio::test::writeFile(arithmetic.string(), oru::imgio::test::arithmeticJpegCutInItsLastRow());
+    oru::imgio::test::writeJpegTiffWithACutStrip(jpegStrip.string(), (work / "scratch.tif").string());
+    oru::imgio::test::writeFile(lastStrip.string(),
+                                oru::imgio::test::tiffCutInItsLastStrip((work / "scratch.tif").string()));
+    const std::pair<fs::path, const char*> cuts[] = {
+        {arithmetic, "the file is truncated"},
+        {jpegStrip, "the image data is truncated: strip 7 of 7 ends inside its JPEG stream"},
+        {lastStrip, "the file is truncated: it ends inside strip 7 of 7"},
+    };
+    for (const auto& [input, words] : cuts) {
+        SCOPED_TRACE(input.string());
+        const auto refused = run({ORU_SCRIPT_RUNNER,
+                                  script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + (work / "out.tif").string() +
+                                         "\")\nQUIT()\n")
+                                      .string(),
+                                  input.string()},
+                                 work);
+        EXPECT_EQ(refused.status, 1);
+        // Before the run where the header shows the cut, else when the photograph loads.
+        const bool named = refused.err == "oru_script_runner: input " + input.string() + ": " + words + "\n" ||
+                           refused.err.find("\noru_script_runner: Failed to load image: " + std::string(words) + "\n") !=
+                               std::string::npos;
+        EXPECT_TRUE(named) << refused.err;
+        EXPECT_FALSE(fs::exists(work / "out.tif"));
     }
 }
 
