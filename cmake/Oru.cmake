@@ -407,9 +407,11 @@ endfunction()
 # oru_bench(NAME bench_x SOURCES a_bench.cpp DEPS oru_x ...)
 function(oru_bench)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS" ${ARGN})
-  add_executable(${ARG_NAME} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/bench/BenchContext.cpp)
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
   oru_beside_xmp_helper(${ARG_NAME})
-  # oru_bench_main gives the programs without a main of their own one that knows --help and --photo.
-  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} oru_math benchmark::benchmark oru_bench_main)
+  # oru_bench_main gives the programs without a main of their own one that knows --help and --photo;
+  # oru_bench_context, compiled once for all of them, the machine's and the photograph's lines.
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} oru_math benchmark::benchmark oru_bench_main
+                                            oru_bench_context)
   target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_BINARY_DIR}/generated)
 endfunction()

@@ -4,11 +4,13 @@
 # Xvfb picks a free display itself (-displayfd), without races between launchers started together.
 # Without Xvfb the command runs on the current DISPLAY.
 # Usage: own-x-server.sh command [args...]
+# ORU_X_SCREEN sets the screen (default 1600x1200x24, CI's), e.g. 1280x1024x24 for a smaller one.
 set -u
 
 case "${1:-}" in
   -h | --help)
     echo "usage: scripts/own-x-server.sh COMMAND [ARGUMENT ...]   runs the command on a virtual X server of its own"
+    echo "  ORU_X_SCREEN   the server's screen, WIDTHxHEIGHTxDEPTH (default 1600x1200x24)"
     exit 0 ;;
   -*)
     echo "own-x-server.sh: unknown option $1" >&2
@@ -44,7 +46,12 @@ trap 'exit 130' INT
 
 # -noreset: a test that closes its last connection finds the server as it left it, as on a shared
 # server that other clients keep alive.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
+screen=${ORU_X_SCREEN:-1600x1200x24}
+if ! [[ $screen =~ ^[0-9]+x[0-9]+x[0-9]+$ ]]; then
+  echo "own-x-server.sh: ORU_X_SCREEN must be WIDTHxHEIGHTxDEPTH, not $screen" >&2
+  exit 2
+fi
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" >"$dir/log" 2>&1 &
 xvfb=$!
 # The number arrives once the server accepts connections; end of file when it failed to start.
 number=""

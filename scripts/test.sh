@@ -6,7 +6,7 @@ set -euo pipefail
 usage() {
   cat <<'USAGE'
 usage: scripts/test.sh
-Installs the dependencies, builds the sanitizer ("ci") configuration and runs every test with ctest
+Installs the dependencies, builds the sanitizer ("ci") configuration with the benchmarks and runs every test with ctest
 (GUI and GL tests under Xvfb when no display is set). It takes no arguments; the environment sets:
   ORU_BUILD_DIR          build folder (default build-ci)
   ORU_JOBS               parallel build jobs (default: all processors)
@@ -37,7 +37,9 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 # Each test program runs in GoogleTest shards of about 25 tests (cmake/Oru.cmake): far fewer process
 # start-ups than one per test. ORU_TEST_PER_PROGRAM=OFF runs one process per test, a result per test.
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=ci -DORU_BUILD_BENCH=OFF \
+# The benchmarks are built too (not run): a benchmark that no longer compiles fails here, not in the
+# Release build of whoever builds it next.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=ci -DORU_BUILD_BENCH=ON \
   -DORU_TEST_PER_PROGRAM="${ORU_TEST_PER_PROGRAM:-ON}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,22 +28,29 @@ namespace {
 
 // Counts the tiles of one source and remembers the end status.
 struct Notices {
+    explicit Notices(const ImageSource* s) : source(s) {}
     const ImageSource* source;
     std::atomic<int> tiles{0};
     std::atomic<int> endStatus{-1};
+    std::mutex mutex;
+    std::condition_variable ended;
     TileCallback callback()
     {
         return TileCallback([this](const ComputedTileInfo& i) {
-            if (i.kind == ComputedTileInfo::RequestFinished)
+            if (i.kind == ComputedTileInfo::RequestFinished) {
+                std::lock_guard<std::mutex> lock(mutex);
                 endStatus = i.status;
-            else if (i.source.get() == source)
+                ended.notify_all();
+            } else if (i.source.get() == source) {
                 ++tiles;
+            }
         });
     }
-    void waitEnded()
+    // Bounded for a lost notice only: a loaded machine may take minutes.
+    bool waitEnded()
     {
-        for (int i = 0; i < 10000 && endStatus < 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock<std::mutex> lock(mutex);
+        return ended.wait_for(lock, std::chrono::seconds(300), [this] { return endStatus >= 0; });
     }
 };
 
@@ -58,6 +66,9 @@ protected:
     }
     void TearDown() override
     {
+        // The requests' jobs end before their sources leave the cache: one that ran on would put
+        // tiles of a source back after it was removed.
+        letWorkersFinishReleasing();
         TileCache::removeSource(source.get());
         TileCache::removeSource(input.get());
         StorageTest::TearDown();
@@ -119,7 +130,7 @@ TEST_F(ImageSourceRequestsTest, AsynchronousRequestAndCancelAll)
     Notices n{source.get()};
     SharedPtr<RequestHandle> h = source->requestTilesWithCallback(allTiles(*source), {}, n.callback());
     ASSERT_TRUE(h);
-    n.waitEnded();
+    ASSERT_TRUE(n.waitEnded());
     EXPECT_EQ(n.endStatus, ComputedTileInfo::Success);
     EXPECT_EQ(n.tiles, 12);
 
@@ -136,7 +147,9 @@ TEST_F(ImageSourceRequestsTest, AsynchronousRequestAndCancelAll)
     source->cancelAllTileRequests();
     EXPECT_EQ(pending.endStatus, ComputedTileInfo::Cancelled);
     gate.release();
-    b.waitEnded();
+    ASSERT_TRUE(b.waitEnded());
+    // The cancelled request's job may still come up behind the busy one: it ends before its notices go.
+    letWorkersFinishReleasing();
     TileCache::removeSource(busy.get());
     EXPECT_EQ(source->computed, 12);
 }
@@ -161,6 +174,9 @@ TEST_F(ImageSourceRequestsTest, RegionsUseTheCacheOnlyWithTheSwitchOnAndDestruct
     ASSERT_TRUE(TileCache::findAnyVersion(gone, tile0));
     source.reset(); // the dependent holds the input
     input.reset();
+    // A worker lets go of the job that computed the tiles (and with it of the sources) only after
+    // it woke the request: the last holder may be that worker.
+    ASSERT_TRUE(letWorkersFinishReleasing());
     EXPECT_FALSE(TileCache::findAnyVersion(gone, tile0));
 }
 
@@ -209,7 +225,7 @@ TEST_F(ImageSourceRequestsTest, CancelledBlockingRequestsComeBackEmptyWithoutAFa
         EXPECT_FALSE(result) << region.mins.x;
     }
     gate.release();
-    b.waitEnded();
+    ASSERT_TRUE(b.waitEnded());
     TileCache::removeSource(busy.get());
     std::lock_guard<std::mutex> lock(checks.mutex);
     EXPECT_TRUE(checks.texts.empty()) << checks.texts.front();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -27,6 +28,7 @@ struct Client {
     const ImageSource* only;
     std::mutex m;
     std::vector<ComputedTileInfo> notices;
+    std::condition_variable changed;
     TileCallback callback()
     {
         return TileCallback([this](const ComputedTileInfo& i) {
@@ -34,6 +36,7 @@ struct Client {
                 return;
             std::lock_guard<std::mutex> l(m);
             notices.push_back(i);
+            changed.notify_all();
         });
     }
     bool ended()
@@ -41,10 +44,13 @@ struct Client {
         std::lock_guard<std::mutex> l(m);
         return !notices.empty() && notices.back().kind == ComputedTileInfo::RequestFinished;
     }
-    void waitEnded()
+    // Bounded for a lost notice only: a loaded machine may take minutes.
+    bool waitEnded()
     {
-        while (!ended())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::unique_lock<std::mutex> l(m);
+        return changed.wait_for(l, std::chrono::seconds(300), [this] {
+            return !notices.empty() && notices.back().kind == ComputedTileInfo::RequestFinished;
+        });
     }
     int tiles()
     {
@@ -76,7 +82,7 @@ struct Blocker {
     ~Blocker()
     {
         gate.release();
-        client.waitEnded();
+        EXPECT_TRUE(client.waitEnded());
         TileCache::removeSource(source.get());
     }
 };
@@ -150,7 +156,7 @@ TEST_F(TileRequestTaskMergerTest, EqualPendingRequestsShareOneTaskAndCancelSepar
         EXPECT_EQ(a.endStatus(), ComputedTileInfo::Cancelled);
         EXPECT_FALSE(hb->isCancelled());
     }
-    b.waitEnded();
+    ASSERT_TRUE(b.waitEnded());
     EXPECT_EQ(b.endStatus(), ComputedTileInfo::Success);
     EXPECT_EQ(b.tiles(), 12);
     EXPECT_EQ(a.notices.size(), 1u);
@@ -184,7 +190,7 @@ TEST_F(TileRequestTaskMergerTest, ARequestCoversTheTilesOfItsSetUntilItEnds)
             EXPECT_EQ(handle->covers(source, c.tiles, c.version), c.covered) << c.tiles.size();
         EXPECT_FALSE(handle->covers(input, {Vec2i(0, 0)}, input->version()));
     }
-    a.waitEnded();
+    ASSERT_TRUE(a.waitEnded());
     EXPECT_FALSE(handle->covers(source, {Vec2i(0, 0)}, source->version()));
 }
 
@@ -257,7 +263,7 @@ TEST_F(TileRequestTaskMergerTest, OutdatedBeforeStartEndsOutOfDateAlone)
         merger->requestTilesWithCallback(source, allTiles(*source), {}, c.callback(), {});
         source->outdate();
     }
-    c.waitEnded();
+    ASSERT_TRUE(c.waitEnded());
     EXPECT_EQ(c.notices.size(), 1u);
     EXPECT_EQ(c.endStatus(), ComputedTileInfo::OutOfDate);
 }
@@ -268,7 +274,7 @@ TEST_F(TileRequestTaskMergerTest, CachedTilesAreDeliveredAfterComputedOnesAndOut
     merger->requestTiles(source, TileIndexSet{Vec2i(0, 0)}, {}, {}, &g, nullptr);
     Client c(source.get());
     merger->requestTilesWithCallback(source, TileIndexSet{Vec2i(0, 0), Vec2i(1, 0), Vec2i(9, 0)}, {}, c.callback(), {});
-    c.waitEnded();
+    ASSERT_TRUE(c.waitEnded());
     ASSERT_EQ(c.notices.size(), 3u);
     EXPECT_EQ(c.notices[0].pos, Vec2i(1, 0));
     EXPECT_EQ(c.notices[1].pos, Vec2i(0, 0));
@@ -327,7 +333,7 @@ TEST_F(TileRequestTaskMergerTest, InputTilesAreReleasedBeforeTheRequestEnds)
                 aliveAtLastTile += bool(w.lock());
         }),
         {});
-    end.waitEnded();
+    ASSERT_TRUE(end.waitEnded());
     EXPECT_EQ(end.endStatus(), ComputedTileInfo::Success);
     std::lock_guard<std::mutex> l(m);
     EXPECT_EQ(sourceTiles, total);

@@ -1,42 +1,41 @@
 #pragma once
 
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <string>
 #include <vector>
 
-#include "thread/IThreadPool.h"
-#include "thread/Task.h"
+#include <gtest/gtest.h>
+
 #include "thread/ThreadPool.h"
 
 namespace oru::imaging::test {
 
 // A worker lets go of what a finished task captured (jobs, their tiles) only after the task's
-// waiters woke, so a test can end while workers still release tiles into the storage manager.
-// Every worker is made to take one more task, which it can only do once it has let go of the last.
-inline void letWorkersFinishReleasing()
+// waiters woke, so a test can end while workers still run its jobs or release its tiles into the
+// storage manager and the memory manager that the next test starts afresh. Waits until the default
+// pool has nothing queued or running and has let go of every capture; false, with a failure naming
+// the tasks, when the bound passes (a loaded machine may take minutes, a lost task never ends).
+inline bool letWorkersFinishReleasing()
 {
-    auto pool = thread::defaultThreadPool();
-    const int workers = std::max(1, thread::defaultThreadPoolThreadCount());
-    struct Barrier {
-        std::mutex mutex;
-        std::condition_variable cv;
-        int arrived = 0;
-    };
-    auto barrier = std::make_shared<Barrier>();
-    std::vector<thread::TaskPtr> tasks;
-    for (int i = 0; i < workers; ++i)
-        tasks.push_back(pool->submit(util::Function0<void>([barrier, workers] {
-            std::unique_lock<std::mutex> lock(barrier->mutex);
-            ++barrier->arrived;
-            barrier->cv.notify_all();
-            // Bounded, should fewer workers run than the pool reports.
-            barrier->cv.wait_for(lock, std::chrono::seconds(5), [&] { return barrier->arrived >= workers; });
-        })));
-    for (const thread::TaskPtr& task : tasks)
-        pool->wait(task, 0);
+    if (thread::waitUntilDefaultThreadPoolQuiet(300))
+        return true;
+    std::string names;
+    for (const std::string& name : thread::defaultThreadPoolBusyTaskNames())
+        names += " [" + name + "]";
+    ADD_FAILURE() << "the thread pool still runs tasks of this or an earlier test after 300 s:" << names;
+    return false;
 }
+
+// Every test of the program ends with the pool's work done: what a test started ends with it, and
+// the next one starts on a quiet pool, whichever order the tests run in.
+class PoolQuietAtTestEnd : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo&) override { letWorkersFinishReleasing(); }
+};
+
+inline const bool poolQuietAtTestEndRegistered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PoolQuietAtTestEnd);
+    return true;
+}();
 
 } // namespace oru::imaging::test

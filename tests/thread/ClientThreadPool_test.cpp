@@ -283,40 +283,34 @@ TEST(ClientThreadPool, SignalsAroundTasksAndOneIdleAfterABurst)
     EXPECT_EQ(finished.load(), 10);
 }
 
-TEST(ClientThreadPool, DestructionCancelsQueuedAndDelayedTasksAndWakesWaiters)
+// A pool is ended once its tasks have run (its destructor checks that none runs): what is left
+// delayed ends cancelled, and whoever waits for it wakes.
+TEST(ClientThreadPool, DestructionCancelsDelayedTasksAndWakesTheirWaiters)
 {
+    oru::test::TestLogWriter log;
     auto* pool = new ClientThreadPool(1, 0);
-    Gate gate;
-    TaskPtr running = pool->submit([&]() { gate.pass(); });
-    ASSERT_TRUE(gate.waitForWaiting(1));
-    TaskPtr queued = pool->submit([]() {});
+    TaskPtr ran = pool->submit([]() {});
+    ASSERT_TRUE(pool->wait(ran, 0));
+    ASSERT_TRUE(pool->waitUntilQuiet(60));
     TaskPtr delayed = pool->submit([]() {}, 0, true);
     pool->submitAfter(delayed, 60000);
 
     std::atomic<bool> waiterDone{false};
-    std::atomic<pid_t> waiterThread{0}, destroyerThread{0};
+    std::atomic<pid_t> waiterThread{0};
     Thread waiter([&]() {
         waiterThread = ::gettid();
-        pool->wait(queued, 0);
+        pool->wait(delayed, 0);
         waiterDone = true;
     });
-    // The waiter waits before the pool goes, and the destruction has begun before the running task
-    // ends: a task ending earlier would let the worker take the queued one.
+    // The waiter waits before the pool goes.
     EXPECT_TRUE(eventually([&] { return waiterThread.load() != 0; }));
     EXPECT_TRUE(oru::test::sleepsInAFutexWait(waiterThread.load()));
-    Thread destroyer([&]() {
-        destroyerThread = ::gettid();
-        delete pool;
-    });
-    EXPECT_TRUE(eventually([&] { return destroyerThread.load() != 0; }));
-    EXPECT_TRUE(oru::test::sleepsInAFutexWait(destroyerThread.load()));
-    gate.open(); // the running task finishes first
-    destroyer.join();
+    delete pool;
     waiter.join();
     EXPECT_TRUE(waiterDone);
-    EXPECT_EQ(running->status(), Task::Finished);
-    EXPECT_EQ(queued->status(), Task::Cancelled);
+    EXPECT_EQ(ran->status(), Task::Finished);
     EXPECT_EQ(delayed->status(), Task::Cancelled);
+    EXPECT_EQ(log.countContaining("assertion failed"), 0u);
 }
 
 TEST(ClientThreadPool, DefaultPool)

@@ -651,6 +651,87 @@ inline std::int16_t runFilter(hostapp::HostCore& core, std::atomic<bool>& ended,
     return answer;
 }
 
+// The host program run on the photograph with --interactive (and the plug-in named, else its own), a
+// key pressed on its largest window until it ends (presses before the editor listens are lost); its
+// exit status, or none when it had to be killed.
+inline std::optional<int> Product::runHostPressing(KeySym sym, const fs::path& out, bool& sawWindow,
+                                                   const std::string& plugin)
+{
+    // The program's top-level window: a new one of the root, shown, with the product in its title.
+    const auto topLevels = [this] {
+        std::vector<::Window> list;
+        ::Window rootW = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(_display, DefaultRootWindow(_display), &rootW, &parent, &children, &n) && children) {
+            list.assign(children, children + n);
+            XFree(children);
+        }
+        return list;
+    };
+    const std::vector<::Window> before = topLevels();
+    // The largest, should a smaller one (a progress window) share the title.
+    const auto find = [&]() -> ::Window {
+        ::Window best = 0;
+        long bestArea = 0;
+        for (::Window w : topLevels()) {
+            if (std::find(before.begin(), before.end(), w) != before.end())
+                continue;
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(_display, w, &a) || a.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* value = nullptr;
+            std::string title;
+            if (XGetWindowProperty(_display, w, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &count,
+                                   &after, &value) == Success &&
+                value) {
+                title.assign(reinterpret_cast<const char*>(value), count);
+                XFree(value);
+            }
+            if (title.find("Tonvale") != std::string::npos && long(a.width) * a.height > bestArea) {
+                best = w;
+                bestArea = long(a.width) * a.height;
+            }
+        }
+        return best;
+    };
+    std::vector<std::string> args = {ORU_HOST, "--interactive", photo, out.string()};
+    if (!plugin.empty())
+        args.insert(args.begin() + 1, {"--plugin", plugin});
+    const pid_t pid = spawn(args, work / "host.out", work / "host.err");
+    if (pid <= 0)
+        return std::nullopt;
+    // The window belongs to another process and may go between any two requests (after OK it is
+    // unmapped, then destroyed): an error on it is expected and must not end this test.
+    const XErrorHandler oldHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::optional<int> status;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    sawWindow = false;
+    while (!status && std::chrono::steady_clock::now() < end) {
+        if (const ::Window w = find()) {
+            sawWindow = true;
+            XWindowAttributes a{};
+            XGetWindowAttributes(_display, w, &a);
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(_display, w, DefaultRootWindow(_display), a.width / 2, a.height / 2, &x, &y, &child);
+            moveTo(x, y);
+            XSetInputFocus(_display, w, RevertToParent, CurrentTime);
+            key(sym);
+        }
+        status = waitForExit(pid, 2.0);
+    }
+    XSync(_display, False);
+    XSetErrorHandler(oldHandler);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        waitForExit(pid, 30);
+    }
+    return status;
+}
+
 } // namespace
 } // namespace product_on_screen_test
 

@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -157,7 +158,12 @@ protected:
         _app->OnGuiInitialize.emit();
         _window = dynamic_cast<gui::WindowWin32*>(_application->window());
         ASSERT_TRUE(_window);
-        _window->setClientSize(math::Vec2i(1400, 1000), true);
+        // The whole window on the screen, CI's 1600x1200 or a smaller one: input sent past the
+        // screen's edge lands on the edge.
+        Display* d = pw::display();
+        const math::Vec2i screen(DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d)));
+        _window->setPosition(math::Vec2i(0, 0));
+        _window->setClientSize(math::Vec2i(std::min(1400, screen.x - 40), std::min(1000, screen.y - 60)), true);
         watchTheOpen();
         _application->setImageFiles({FastString(ORU_SAMPLE_PHOTO)});
         _application->autoSignal().emit();
@@ -232,8 +238,16 @@ protected:
         ::Window child = 0;
         XTranslateCoordinates(d, _window->viewportWin32()->childWindow(), DefaultRootWindow(d), int(p.x), int(p.y), &x,
                               &y, &child);
+        EXPECT_TRUE(x >= 0 && y >= 0 && x < DisplayWidth(d, DefaultScreen(d)) && y < DisplayHeight(d, DefaultScreen(d)))
+            << "a click at " << x << ", " << y << " is off the screen";
         XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-        handleInput();
+        // The press goes where the editor has seen the pointer arrive: the widget there is the one
+        // under the pointer (a busy machine may hand the motion over late).
+        gui::GenericViewport& viewport = *_window->viewport();
+        EXPECT_TRUE(pumpUntil([&] {
+            handleInput();
+            return viewport.widgetUnderCursor() == viewport.widgetAt(p, true);
+        })) << "the pointer did not reach " << p.x << ", " << p.y;
         XTestFakeButtonEvent(d, 1, True, CurrentTime);
         XTestFakeButtonEvent(d, 1, False, CurrentTime);
         handleInput();
@@ -316,7 +330,7 @@ TEST_F(EditorOnScreen, TheLeftPanelOffersTheBuiltInPresetsTheHistoryAndTheHelpPa
     EXPECT_EQ(controller().filterModules.value().size(), 1u);
     clickOn(*left->headerButton(plugin_common::LeftPanel::HistorySection));
     ASSERT_TRUE(pumpUntil([&] { return left->currentSection() == plugin_common::LeftPanel::HistorySection; }));
-    EXPECT_GT(history->rowCount(), rowsBefore);
+    EXPECT_TRUE(pumpUntil([&] { return history->rowCount() > rowsBefore; })) << "the history lists no new step";
     // The toned preview computes on the pool and arrives tile by tile.
     ASSERT_TRUE(pumpUntil([this] { return previewAtRest(); }, 300));
     const gui::testkit::Capture picture = capture();
@@ -359,6 +373,7 @@ TEST_F(EditorOnScreen, PlaceCenterThenAClickOnThePhotographSetsTheVignetteCentre
         const std::size_t before = commands.count();
         clickAt(centre + c.offset);
         ASSERT_TRUE(pumpUntil([&] { return !place->isChecked(); })) << "the click on the photograph releases the button";
+        ASSERT_TRUE(pumpUntil([&] { return commands.count() > before; })) << "the click set no centre";
         ASSERT_EQ(commands.count(), before + 1);
         EXPECT_EQ(commands.commandAt(commands.count() - 1)->description(),
                   FastString("FINISHING ADJUSTMENTS\tSet Vignette Center"));
