@@ -844,6 +844,8 @@ std::string causeOfFailedUpdate(int error)
     case EIO:
     case EROFS:
         return " (" + errorText(error) + ")";
+    case ETIMEDOUT:
+        return " (the disk did not take the write in its time: it is too slow or stopped answering)";
     case EAGAIN:
         // A save starts no thread or process that could be refused for any other reason.
         return " (the system refused a process it needs: " + thread::processLimitAdvice() + ")";

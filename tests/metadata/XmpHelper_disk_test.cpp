@@ -1,7 +1,7 @@
 // The XMP helper on a slow disk: the time it waits for the disk is progress, and no part of its
 // time on the clock, so a photograph saved to a slow disk keeps its metadata; a disk that never takes
 // the write ends it, and the reason says the disk did. The disk is a file system in user space served
-// by the test (tests/metadata/SlowDisk.h), mounted in a process of the test's own.
+// from a process of the test's own (tests/metadata/SlowDisk.h), mounted in a fresh process of the test's.
 
 #include "metadata/XmpHelper.h"
 

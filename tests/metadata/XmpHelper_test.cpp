@@ -82,9 +82,9 @@ const Fault kFaults[] = {
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
-    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP5\\nP\\377\\377\\0\\0ab'",
+    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP6\\nP\\377\\377\\0\\0ab'",
      "the XMP helper's answer is unreadable (a frame is cut off or too long)"},
-    {"answering without an end", "cat >/dev/null; printf 'ORUXMP5\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
+    {"answering without an end", "cat >/dev/null; printf 'ORUXMP6\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
      "the XMP helper's answer is unreadable (it has no end)"},
 };
 
