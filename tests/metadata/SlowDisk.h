@@ -131,6 +131,8 @@ public:
     SlowDisk& operator=(const SlowDisk&) = delete;
 
     bool mounted() const { return _mounted && _server > 0; }
+    // Its server, a child of the test's until the disk ends.
+    pid_t server() const { return _server; }
     const std::string& why() const { return _why; }
     // How many writes of other processes it has taken, and how many were given up by their writer.
     std::uint64_t slowWrites() const { return _counts ? _counts->slowWrites.load() : 0; }
