@@ -102,7 +102,7 @@ void savesOnAFailingDisk()
         EXPECT_NE(message.find(std::string("(") + std::strerror(c.error) + ")"), std::string::npos)
             << "the save fails with the disk's words: " << message;
         EXPECT_GE(disk.refusals(), 1u) << "the helper's write met the failing disk";
-        EXPECT_EQ(readAll(backing.path + "/" + c.name), earlier);
+        EXPECT_TRUE(readAll(backing.path + "/" + c.name) == earlier) << "the earlier file stays whole";
         EXPECT_EQ(backing.names(), std::vector<std::string>{c.name}) << "nothing of the save is left";
     }
 }
