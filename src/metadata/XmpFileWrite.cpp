@@ -11,6 +11,7 @@
 #include "metadata/XmpFields.h"
 #include "metadata/XmpHelper.h"
 #include "metadata/XmpNamespaces.h"
+#include "thread/Thread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -149,7 +150,10 @@ void cleanWithoutWaiting(std::unique_ptr<filesystem::TwinWorkPlace> place)
 {
     filesystem::TwinWorkPlace* left = place.release();
     try {
-        std::thread([left] { delete left; }).detach();
+        std::thread([left] {
+            thread::leaveEndingSignalsToTheMainThread();
+            delete left;
+        }).detach();
     } catch (const std::system_error&) {
         ORU_LOG(debug::LogWarning, "the metadata writer's work place is left to the next save's cleaning");
     }

@@ -3,6 +3,7 @@
 #include "metadata/XmpHelperActivity.h"
 #include "thread/LimitAdvice.h"
 #include "thread/RoomWait.h"
+#include "thread/Thread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -255,6 +256,7 @@ void reapWhenItEnds(const Started& helper)
     const pid_t pid = helper.pid;
     try {
         std::thread([pidfd, pid] {
+            thread::leaveEndingSignalsToTheMainThread();
             siginfo_t info{};
             while ((pidfd >= 0 ? ::waitid(P_PIDFD, id_t(pidfd), &info, WEXITED)
                                : ::waitid(P_PID, id_t(pid), &info, WEXITED)) != 0 &&

@@ -1,7 +1,7 @@
-// The savers on a disk that refuses the XMP helper's write: the save fails with the disk's words, as
-// it does for the pixels, and the person's earlier file stays whole. The disk is a file system in user
-// space (tests/metadata/SlowDisk.h) that fails other processes' writes and truncations, so that the
-// save's own pixels go through and only the helper's write meets the fault.
+// The savers on a disk that refuses the XMP helper's write, or stops answering it: the save fails with
+// the disk's words, as it does for the pixels, and the person's earlier file stays whole. The disk is a
+// file system in user space (tests/metadata/SlowDisk.h) whose faults meet other processes' calls, so
+// that the save's own pixels go through and the helper's write meets the fault.
 
 #include "imaging/Image.h"
 #include "imaging/ImageData.h"
@@ -12,18 +12,24 @@
 #include "imgio/PngSaver.h"
 #include "imgio/TiffSaver.h"
 #include "metadata/SlowDisk.h"
+#include "metadata/XmpHelper.h"
 #include "metadata/XmpHelperFixture.h"
 #include "support/FreshProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <thread>
 #include <vector>
 
 namespace savers_disk_test {
@@ -58,6 +64,25 @@ std::string readAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Saves the image with its metadata as `path` (a JPEG, PNG or TIFF by its extension) over what is
+// there: the exception's words, empty when it saved.
+std::string save(const imaging::Image::Ptr& image, const std::string& path)
+{
+    const std::string ext = path.substr(path.size() - 3);
+    try {
+        if (ext == "jpg")
+            imgio::JpegSaver::create(image, {}, taggedMetadata(), 90)->save(path.c_str(), imaging::PfRGB8, {});
+        else if (ext == "png")
+            imgio::PngSaver::create(image, {}, taggedMetadata())->save(path.c_str(), imaging::PfRGB8, {});
+        else
+            imgio::TiffSaver::create(image, {}, taggedMetadata(), imgio::TiffSaver::Lzw, 0)
+                ->save(path.c_str(), imaging::PfRGB8, {});
+    } catch (const imgio::ImageIOException& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
 void savesOnAFailingDisk()
 {
     ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
@@ -86,19 +111,7 @@ void savesOnAFailingDisk()
         const std::string path = mountPoint.path + "/" + c.name;
         const std::string earlier = "the person's earlier file";
         writeBytes(path, std::vector<uint8_t>(earlier.begin(), earlier.end()));
-        const std::string ext = std::string(c.name).substr(4);
-        std::string message;
-        try {
-            if (ext == "jpg")
-                imgio::JpegSaver::create(image, {}, taggedMetadata(), 90)->save(path.c_str(), imaging::PfRGB8, {});
-            else if (ext == "png")
-                imgio::PngSaver::create(image, {}, taggedMetadata())->save(path.c_str(), imaging::PfRGB8, {});
-            else
-                imgio::TiffSaver::create(image, {}, taggedMetadata(), imgio::TiffSaver::Lzw, 0)
-                    ->save(path.c_str(), imaging::PfRGB8, {});
-        } catch (const imgio::ImageIOException& e) {
-            message = e.what();
-        }
+        const std::string message = save(image, path);
         EXPECT_NE(message.find(std::string("(") + std::strerror(c.error) + ")"), std::string::npos)
             << "the save fails with the disk's words: " << message;
         EXPECT_GE(disk.refusals(), 1u) << "the helper's write met the failing disk";
@@ -114,6 +127,66 @@ TEST(SaversDisk, ADiskThatRefusesTheXmpHelpersWriteFailsTheSaveWithItsWordsAndKe
     if (const std::string why = oru::test::slowDiskUnavailable(); !why.empty())
         GTEST_SKIP() << "no failing disk can be mounted here: " << why;
     oru::test::runInAFreshProcess(savesOnAFailingDisk);
+}
+
+namespace {
+
+void savesOnADiskThatStops()
+{
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+    imaging::ImageStorageManager::instance();
+    const imaging::Image::Ptr image = smallImage();
+    for (const char* name : {"old.jpg", "old.png", "old.tif"}) {
+        SCOPED_TRACE(name);
+        Folder backing, mountPoint;
+        SlowDisk::Speed speed;
+        speed.stops = true;
+        auto disk = std::make_unique<SlowDisk>(backing.path, mountPoint.path, speed);
+        ASSERT_TRUE(disk->mounted()) << disk->why();
+        const std::string path = mountPoint.path + "/" + name;
+        const std::string earlier = "the person's earlier file";
+        writeBytes(path, std::vector<uint8_t>(earlier.begin(), earlier.end()));
+        metadata::XmpHelperLimits limits;
+        limits.seconds = 1;
+        limits.wallSeconds = 1;
+        metadata::setXmpHelperLimits(limits);
+        // The save ends at the disk's bound; where it would not, the disk is ended so that the test
+        // goes on.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool ended = false;
+        std::string message;
+        std::thread saving([&] {
+            const std::string m = save(image, path);
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+            message = m;
+            changed.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return ended; }))
+                << "the save waits on the disk that stopped";
+        }
+        EXPECT_TRUE(disk->stopped());
+        disk.reset();
+        saving.join();
+        metadata::resetXmpHelperLimits();
+        EXPECT_NE(message.find("metadata could not be written (the disk did not take the write in its time"),
+                  std::string::npos)
+            << message;
+        EXPECT_TRUE(readAll(backing.path + "/" + name) == earlier) << "the earlier file stays whole";
+    }
+}
+
+} // namespace
+
+TEST(SaversDisk, ADiskThatStopsAnsweringEndsTheSaveAtItsBoundNamingTheDiskAndKeepsTheEarlierFile)
+{
+    if (const std::string why = oru::test::slowDiskUnavailable(); !why.empty())
+        GTEST_SKIP() << "no disk that stops can be mounted here: " << why;
+    oru::test::runInAFreshProcess(savesOnADiskThatStops);
 }
 
 } // namespace savers_disk_test
