@@ -412,24 +412,31 @@ TEST(XmpHelperDisk, ADiskThatStopsAnsweringEndsTheSaveAtItsBoundAndItsHelperIsRe
 
 namespace {
 
-// The connection of the slow disk mounted in the process `pid`'s namespace, aborted: whatever waits
-// on it ends.
+// The connection of the slow disk mounted in the namespace of the process `pid` (of any of its
+// threads: one that ended first shows no mounts), aborted through the connections' own file system,
+// mounted here where it is not: whatever waits on that disk ends.
 void abortDiskOf(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/mountinfo");
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(" oru_slow_disk ") == std::string::npos)
-            continue;
-        std::istringstream fields(line);
-        std::string id, parent, device;
-        fields >> id >> parent >> device;
-        const std::string minor = device.substr(device.find(':') + 1);
-        std::ofstream("/sys/fs/fuse/connections/" + minor + "/abort") << "1";
+    const std::string connections = "/sys/fs/fuse/connections";
+    if (std::filesystem::is_empty(connections))
+        ::mount("fusectl", connections.c_str(), "fusectl", 0, nullptr);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream in(task.path() / "mountinfo");
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(" oru_slow_disk ") == std::string::npos)
+                continue;
+            std::istringstream fields(line);
+            std::string id, parent, device;
+            fields >> id >> parent >> device;
+            std::ofstream(connections + "/" + device.substr(device.find(':') + 1) + "/abort") << "1";
+        }
     }
 }
 
 void aTestEndedFromOutside()
 {
+    // The connections' file system, should it be mounted to end a disk, goes with this process.
+    mountsOfItsOwn();
     Folder backing, mountPoint;
     int ready[2];
     ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
