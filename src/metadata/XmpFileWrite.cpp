@@ -229,10 +229,10 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
         return a;
     }
     a.failure = !run.answered() ? run.failure
-                : ok            ? "its work copy could not replace it (" + filesystem::errorText(replaced) + ")"
-                : run.answer.diskError != 0
-                    ? "the disk refused the XMP helper's write (" + filesystem::errorText(run.answer.diskError) + ")"
-                    : run.answer.detail;
+                : ok ? "its work copy could not replace it (" + filesystem::errorText(replaced) + ")"
+                : run.answer.diskError != 0 ? "the disk refused the XMP helper's write (" +
+                                                  filesystem::errorText(run.answer.diskError) + ")"
+                                            : run.answer.detail;
     // Whatever ended the write, a disk that refused it or a size limit without room for it is what
     // failed.
     a.diskError = run.answer.diskError != 0 ? run.answer.diskError : noRoomFor(file, request.size());

@@ -71,7 +71,8 @@ std::string save(const imaging::Image::Ptr& image, const std::string& path)
     const std::string ext = path.substr(path.size() - 3);
     try {
         if (ext == "jpg")
-            imgio::JpegSaver::create(image, {}, taggedMetadata(), 90)->save(path.c_str(), imaging::PfRGB8, {});
+            imgio::JpegSaver::create(image, {}, taggedMetadata(), 90)
+                ->save(path.c_str(), imaging::PfRGB8, {});
         else if (ext == "png")
             imgio::PngSaver::create(image, {}, taggedMetadata())->save(path.c_str(), imaging::PfRGB8, {});
         else

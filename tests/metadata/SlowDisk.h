@@ -75,7 +75,8 @@ public:
     {
         _folder = ::open(backing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         _device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        void* shared = ::mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        void* shared =
+            ::mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (_folder < 0 || _device < 0 || shared == MAP_FAILED) {
             _why = std::string("its descriptors cannot be had (") + std::strerror(errno) + ")";
             return;
@@ -310,7 +311,8 @@ private:
 
     bool ownThread(std::uint32_t pid) const
     {
-        return ::access(("/proc/" + std::to_string(_test) + "/task/" + std::to_string(pid)).c_str(), F_OK) == 0;
+        return ::access(("/proc/" + std::to_string(_test) + "/task/" + std::to_string(pid)).c_str(), F_OK) ==
+               0;
     }
 
     void serve()

@@ -392,7 +392,8 @@ void photographsOnADiskThatStops()
         EXPECT_EQ(error, ETIMEDOUT) << std::strerror(error);
         EXPECT_EQ(log.countContaining("the disk did not take the XMP helper's write within 1 s"), 1u);
         EXPECT_TRUE(allChildrenReaped(std::chrono::seconds(60))) << "the helper the disk held is reaped";
-        EXPECT_TRUE(oru::test::readAll(disk->backing.path + "/" + base) == std::string(bare.begin(), bare.end()))
+        EXPECT_TRUE(oru::test::readAll(disk->backing.path + "/" + base) ==
+                    std::string(bare.begin(), bare.end()))
             << "the file is as it was";
         disk.reset();
     }

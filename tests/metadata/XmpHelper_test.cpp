@@ -511,8 +511,8 @@ TEST(XmpHelper, AWriteTheDiskRefusedFailsTheSaveWithTheDisksError)
         frames::append(answer, frames::DiskError, std::to_string(error), std::strerror(error));
         frames::append(answer, frames::End, frames::kNotWritten, "the XMP toolkit could not write the file");
         const std::string runs = helperFolder.path + "/runs";
-        StandIn helper(helperFolder, "cat >/dev/null; echo >> " + runs + "; printf '" + printfBytes(answer) + "'",
-                       1);
+        StandIn helper(helperFolder,
+                       "cat >/dev/null; echo >> " + runs + "; printf '" + printfBytes(answer) + "'", 1);
         oru::imgio::Metadata metadata;
         metadata.set(oru::text::FastString("xmp:Rating"), oru::text::FastString("4"));
         metadata.set(oru::text::FastString("xmpMM:InstanceID"), oru::text::FastString("xmp.iid:1"));

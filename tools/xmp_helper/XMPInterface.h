@@ -36,7 +36,6 @@ public:
     // system's refusal (an I/O error, no room, a read-only or full disk) where one was the cause, else 0.
     bool writeToFile(const char* path, bool flag, int* diskError = nullptr);
 
-
     int setProperty(const std::string& name, const std::string& value, uint32_t options);
     int setArray(const std::string& name, const std::list<std::string>& pieces, uint32_t arrayOptions);
     int setLocalizedText(const std::string& name, const std::string& value);
