@@ -347,8 +347,8 @@ void photographsOnADiskThatStops()
     const oru::imgio::Metadata metadata = taggedMetadata();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Folder fast;
-        const std::vector<uint8_t> bare = c.ext == ".jpg" ? bareJpeg() : bareTiff(fast.path, 1448);
+        Folder scratch;
+        const std::vector<uint8_t> bare = c.ext == ".jpg" ? bareJpeg() : bareTiff(scratch.path, 1448);
         auto disk = std::make_unique<MountedDisk>(c.speed);
         ASSERT_TRUE(disk->disk.mounted()) << disk->disk.why();
         const std::string base = ".out.saving-1-3" + c.ext;
