@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -791,8 +792,31 @@ SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(targe
     }
 }
 
+SaveTarget::SaveTarget(SaveTarget&& left) noexcept
+    : _flusher(std::move(left._flusher)), _record(std::move(left._record)), _target(std::move(left._target)),
+      _twin(std::move(left._twin)), _slot(left._slot), _fd(left._fd), _error(left._error),
+      _created(left._created), _committed(left._committed)
+{
+    left._slot = -1;
+    left._fd = -1;
+    left._created = false;
+}
+
 SaveTarget::~SaveTarget()
 {
+    if (_leftToItsDisk && !_committed) {
+        SaveTarget* left = new (std::nothrow) SaveTarget(std::move(*this));
+        try {
+            if (left)
+                std::thread([left] {
+                    thread::leaveEndingSignalsToTheMainThread();
+                    delete left;
+                }).detach();
+        } catch (const std::system_error&) {
+            // Its descriptors stay open and its twin stays, for the next save to clear.
+        }
+        return;
+    }
     stopFlusher();
     if (_created && !_committed) {
         // The writer's folder went with the writer, through its descriptor.
@@ -912,6 +936,8 @@ std::string causeOfFailedUpdate(int error)
     case EIO:
     case EROFS:
         return " (" + errorText(error) + ")";
+    case ETIMEDOUT:
+        return " (the disk did not take the write in its time: it is too slow or stopped answering)";
     case EAGAIN:
         // A save starts no thread or process that could be refused for any other reason.
         return " (the system refused a process it needs: " + thread::processLimitAdvice() + ")";

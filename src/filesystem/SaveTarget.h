@@ -91,8 +91,15 @@ public:
     std::string error() const;
     // Why the twin could not be made or committed, an errno value (0 when it was).
     int errorNumber() const { return _error; }
+    // The twin's disk stopped answering: the removal of the uncommitted twin and the close of its
+    // descriptors, which would wait on that disk for as long, are done by a thread that nobody waits
+    // for. Where none can be had they are left: the next save of the file clears the twin once this
+    // program, and its lock on it, are gone.
+    void leaveToItsDisk() { _leftToItsDisk = true; }
 
 private:
+    // Takes what `left` holds, which then holds nothing.
+    SaveTarget(SaveTarget&& left) noexcept;
     class Flusher;
     // Stops the flusher; false when one of its syncs failed, with the cause in _error.
     bool stopFlusher();
@@ -110,6 +117,7 @@ private:
     int _error = 0;
     bool _created = false;
     bool _committed = false;
+    bool _leftToItsDisk = false;
 };
 
 // How a save of bytes went: `error` is 0 when the file holds them, else the errno value of what

@@ -255,8 +255,13 @@ int JpegSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
         detail::setDecimalIfPresent(copy, "tiff:SamplesPerPixel", 3);
         errno = 0;
         Metadata::BytesLeftOut leftOutOfXmp;
-        if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
-            throw ImageIOException::notWritten("Jpeg metadata", errno);
+        if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp)) {
+            const int error = errno;
+            // A disk that stopped answering is asked nothing more.
+            if (error == ETIMEDOUT)
+                target.leaveToItsDisk();
+            throw ImageIOException::notWritten("Jpeg metadata", error);
+        }
         // A JPEG reader takes one EXIF segment: the block the toolkit wrote over several goes into one.
         std::vector<metadata::ExifCut> cutInExif;
         errno = 0;

@@ -231,8 +231,13 @@ int PngSaver::save(const text::FastString& path, std::uint32_t format, util::Fun
         throw ImageIOException("PNG write failed: " + filesystem::errorText(errno));
     errno = 0;
     Metadata::BytesLeftOut leftOutOfXmp;
-    if (_metadata && !_metadata->writeToNewFile(text::FastString(target.twinPath().c_str()), &leftOutOfXmp))
-        throw ImageIOException::notWritten("PNG metadata", errno);
+    if (_metadata && !_metadata->writeToNewFile(text::FastString(target.twinPath().c_str()), &leftOutOfXmp)) {
+        const int error = errno;
+        // A disk that stopped answering is asked nothing more.
+        if (error == ETIMEDOUT)
+            target.leaveToItsDisk();
+        throw ImageIOException::notWritten("PNG metadata", error);
+    }
     noteBytesLeftOutOfXmp(target.twinPath(), leftOutOfXmp);
     if (_metadata) {
         // A PNG has no EXIF block to keep sub-seconds whose date the photograph lacks.

@@ -427,8 +427,13 @@ int TiffSaver::save(const text::FastString& path, std::uint32_t format, util::Fu
             copy.remove(text::FastString(key));
         errno = 0;
         Metadata::BytesLeftOut leftOutOfXmp;
-        if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp))
-            throw ImageIOException::notWritten("Tiff metadata", errno);
+        if (!copy.writeToNewFile(text::FastString(target.twinPath()), &leftOutOfXmp)) {
+            const int error = errno;
+            // A disk that stopped answering is asked nothing more.
+            if (error == ETIMEDOUT)
+                target.leaveToItsDisk();
+            throw ImageIOException::notWritten("Tiff metadata", error);
+        }
         // The toolkit wrote the EXIF and IPTC texts from XMP: those XMP could not carry whole
         // go back as they were read.
         std::set<std::string> keptWhole;

@@ -11,16 +11,20 @@
 #include "metadata/XmpFields.h"
 #include "metadata/XmpHelper.h"
 #include "metadata/XmpNamespaces.h"
+#include "thread/Thread.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace oru::metadata {
@@ -136,7 +140,23 @@ struct WriteAttempt
 
 bool isDiskError(int error)
 {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO;
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS;
+}
+
+// The work place on a disk that stopped answering: its cleaning would wait on that disk for as long
+// as it does not answer. A thread that nobody waits for cleans it; where none can be had, what it
+// made is left for the next save of the file to clean.
+void cleanWithoutWaiting(std::unique_ptr<filesystem::TwinWorkPlace> place)
+{
+    filesystem::TwinWorkPlace* left = place.release();
+    try {
+        std::thread([left] {
+            thread::leaveEndingSignalsToTheMainThread();
+            delete left;
+        }).detach();
+    } catch (const std::system_error&) {
+        ORU_LOG(debug::LogWarning, "the metadata writer's work place is left to the next save's cleaning");
+    }
 }
 
 // Whether the file system, or the file size limit the program runs under, leaves no room for what
@@ -168,24 +188,40 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
     WriteAttempt a;
     TiffTail tail;
     const bool inPlace = readTiffTail(file, tail);
-    filesystem::TwinWorkPlace place(file, inPlace ? filesystem::TwinWorkPlace::InPlace
-                                                  : filesystem::TwinWorkPlace::Copy);
-    if (!place.ready()) {
-        a.diskError = isDiskError(place.error()) ? place.error() : 0;
-        a.failure = "its work copy could not be made (" + filesystem::errorText(place.error()) + ")";
+    auto place = std::make_unique<filesystem::TwinWorkPlace>(
+        file, inPlace ? filesystem::TwinWorkPlace::InPlace : filesystem::TwinWorkPlace::Copy);
+    if (!place->ready()) {
+        a.diskError = isDiskError(place->error()) ? place->error() : 0;
+        a.failure = "its work copy could not be made (" + filesystem::errorText(place->error()) + ")";
         return a;
     }
-    const XmpHelperRun run =
-        runXmpHelper(protocol::kVerbWrite, place.path(), request, time, {place.folder(), place.name()});
+    // A TIFF's helper reads and writes its head and directories, not its pixels.
+    const std::uint64_t written = inPlace ? std::uint64_t(tail.head.size() + tail.tail.size()) : 0;
+    const XmpHelperRun run = runXmpHelper(protocol::kVerbWrite, place->path(), request, time,
+                                          {place->folder(), place->name(), written});
     for (const std::string& note : run.answer.notes)
         ORU_LOG(3, "%*") % note;
     a.notStarted = run.result == XmpHelperResult::Missing || run.result == XmpHelperResult::NotStarted;
     a.killed = run.result == XmpHelperResult::Killed;
     a.byDisk = run.byDisk;
     a.refused = run.result == XmpHelperResult::NotStarted ? run.systemError : 0;
+    if (run.byDisk) {
+        // A disk that did not take the write in its time ends the save here, naming it: no smaller
+        // write and no room looked for on it. One that holds the helper still is asked nothing more,
+        // not even its cleaning waited for.
+        a.failure = run.failure;
+        a.diskError = ETIMEDOUT;
+        if (run.leftWaiting) {
+            a.sound = !inPlace;
+            cleanWithoutWaiting(std::move(place));
+        } else if (inPlace) {
+            a.sound = restoreTiffTail(file, tail);
+        }
+        return a;
+    }
     const bool ok = run.answered() && run.answer.status == frames::kOk;
     // A link the toolkit replaced with a file of its own carries the write as a copy does.
-    const int replaced = ok ? place.replaceTwin() : 0;
+    const int replaced = ok ? place->replaceTwin() : 0;
     if (ok && replaced == 0) {
         a.written = true;
         a.detail = run.answer.detail;
@@ -193,10 +229,13 @@ WriteAttempt attemptWrite(const std::string& file, const std::string& request, c
         return a;
     }
     a.failure = !run.answered() ? run.failure
-                : ok            ? "its work copy could not replace it (" + filesystem::errorText(replaced) + ")"
-                                : run.answer.detail;
-    // Whatever ended the write, a disk or a size limit without room for it is what failed.
-    a.diskError = noRoomFor(file, request.size());
+                : ok ? "its work copy could not replace it (" + filesystem::errorText(replaced) + ")"
+                : run.answer.diskError != 0 ? "the disk refused the XMP helper's write (" +
+                                                  filesystem::errorText(run.answer.diskError) + ")"
+                                            : run.answer.detail;
+    // Whatever ended the write, a disk that refused it or a size limit without room for it is what
+    // failed.
+    a.diskError = run.answer.diskError != 0 ? run.answer.diskError : noRoomFor(file, request.size());
     if (inPlace)
         a.sound = restoreTiffTail(file, tail);
     return a;
@@ -285,6 +324,8 @@ bool MetaDataParser::writeXmpToFile(const PropertyMap& map, const char* path, bo
     // nor one whose metadata the system left no room to write (a process limit refused the
     // helper): that save fails with its cause instead of passing for a success without metadata.
     if (!first.sound || first.diskError || first.refused) {
+        if (first.diskError)
+            ORU_LOG(debug::LogWarning, "XMP metadata not written into %*: %*") % file % first.failure;
         errno = first.diskError ? first.diskError : first.refused ? first.refused : EIO;
         return false;
     }

@@ -438,7 +438,17 @@ bool XmpAnswerReader::take(char kind, std::string_view first, std::string_view s
             return refuse("it holds too many notes");
         answer.notes.emplace_back(first.substr(0, kMaxXmpNoteBytes));
         return true;
+    case frames::DiskError: {
+        std::uint64_t error = 0;
+        std::string_view text = first;
+        if (!readNumber(text, error) || !text.empty() || error == 0 || error > 4095 || answer.diskError != 0)
+            return refuse("a disk's error is unreadable");
+        answer.diskError = int(error);
+        return true;
+    }
     case frames::End:
+        if (answer.diskError != 0 && first != frames::kNotWritten)
+            return refuse("a write that the disk refused ends as written");
         if (first != frames::kOk && first != frames::kUnreadable && first != frames::kBeyond &&
             first != frames::kNotWritten)
             return refuse("its end is unreadable");

@@ -174,6 +174,8 @@ struct XmpAnswer
     // Properties a write left out whole: (name, why).
     std::vector<std::pair<std::string, std::string>> leftOut;
     std::vector<std::string> notes;
+    // The errno value the file system refused a write with (an I/O error, no room), 0 when none did.
+    int diskError = 0;
     std::string status;
     std::string detail;
 };

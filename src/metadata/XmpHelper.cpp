@@ -3,6 +3,7 @@
 #include "metadata/XmpHelperActivity.h"
 #include "thread/LimitAdvice.h"
 #include "thread/RoomWait.h"
+#include "thread/Thread.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 
@@ -243,6 +246,31 @@ std::chrono::nanoseconds processorTimeOf(const rusage& usage)
            seconds(usage.ru_stime.tv_sec) + microseconds(usage.ru_stime.tv_usec);
 }
 
+// A killed helper that did not end: a call of its on a disk that stopped answering holds it in D,
+// and no signal ends it until the disk answers. A thread of its own that nobody waits for reaps it
+// then (its descriptor keeps its number its own until then); the program ends whenever it will, and
+// the system reaps what is left. Where no thread can be had it stays a child of the program.
+void reapWhenItEnds(const Started& helper)
+{
+    const int pidfd = helper.pidfd;
+    const pid_t pid = helper.pid;
+    try {
+        std::thread([pidfd, pid] {
+            thread::leaveEndingSignalsToTheMainThread();
+            siginfo_t info{};
+            while ((pidfd >= 0 ? ::waitid(P_PIDFD, id_t(pidfd), &info, WEXITED)
+                               : ::waitid(P_PID, id_t(pid), &info, WEXITED)) != 0 &&
+                   errno == EINTR) {
+            }
+            if (pidfd >= 0)
+                ::close(pidfd);
+        }).detach();
+    } catch (const std::system_error&) {
+        if (pidfd >= 0)
+            ::close(pidfd);
+    }
+}
+
 // Reaps the ended helper with what it used, which the C library's waitid does not give.
 int reap(const Started& helper, siginfo_t& info, rusage& usage)
 {
@@ -406,7 +434,8 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         fileSize = fileBytes + protocol::kWriteGrowthBytes;
     }
     // A write reads its file and writes it with the packet; a read has no file.
-    const milliseconds diskTime = xmpHelperDiskTime(limits, writes ? fileBytes + request.size() : 0);
+    const std::uint64_t writtenBytes = written.bytes != 0 ? std::min(written.bytes, fileBytes) : fileBytes;
+    const milliseconds diskTime = xmpHelperDiskTime(limits, writes ? writtenBytes + request.size() : 0);
 
     // Everything the child needs is made before the spawn.
     const int64_t cpu = std::max<int64_t>(1, (time.processor.count() + 999) / 1000);
@@ -483,11 +512,13 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
     // The time it waited for its disk: each look that finds it waiting counts the time since the one
     // before.
     std::chrono::nanoseconds diskWaited{0};
+    bool waitsForDisk = false;
     auto lookedAt = steady_clock::now();
     auto lookAtActivity = [&](steady_clock::time_point now) {
         if (now < lookedAt + look / 4)
             return;
         const XmpHelperActivity::Seen seen = activity.look();
+        waitsForDisk = seen.waitsForDisk;
         if (seen.waitsForDisk)
             diskWaited += now - lookedAt;
         ioBytes = seen.bytes;
@@ -676,14 +707,22 @@ XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const 
         }
         status = ended.si_code == CLD_EXITED ? W_EXITCODE(ended.si_status, 0) : ended.si_status;
     }
-    if (helper.pidfd >= 0)
-        ::close(helper.pidfd);
     if (!exited) {
-        // Killed, but not ended within seconds: left for the system to reap.
-        run.result = XmpHelperResult::Failed;
-        run.failure = "the XMP helper could not be ended";
+        // Killed, but not ended within seconds: reaped whenever it ends, by a thread nobody waits
+        // for. One that waited for its disk when it was killed waits for it still.
+        waitsForDisk = waitsForDisk || activity.look().waitsForDisk;
+        reapWhenItEnds(helper);
+        run.result = overDisk ? XmpHelperResult::TimedOut : XmpHelperResult::Failed;
+        run.byDisk = overDisk || waitsForDisk;
+        run.leftWaiting = true;
+        run.failure = overDisk && writes ? "the disk did not take the XMP helper's write within " +
+                                               secondsText(diskTime) + ", and the helper could not be ended"
+                      : run.byDisk ? "the XMP helper could not be ended: its disk does not answer"
+                                   : "the XMP helper could not be ended";
         return run;
     }
+    if (helper.pidfd >= 0)
+        ::close(helper.pidfd);
     const bool oversized = reader.refused() && reader.error().rfind("it is longer than", 0) == 0;
     const int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     // Its processor-time limit ends it with SIGXCPU, or with SIGKILL a second later.

@@ -126,8 +126,11 @@ struct XmpHelperRun
     std::chrono::nanoseconds processorTime{0};
     std::chrono::nanoseconds wallTime{0};
     std::chrono::nanoseconds diskTime{0};
-    // Ended because its disk did not take its write in the disk's time.
+    // Ended because its disk did not take its write in the disk's time, or left waiting for it after
+    // its kill: nothing more is to be asked of that disk.
     bool byDisk = false;
+    // Killed but not ended: a call of its still holds it (on its disk, when byDisk).
+    bool leftWaiting = false;
     // NotStarted: the system's error (EAGAIN: a process limit; EMFILE: the descriptors' limit).
     int systemError = 0;
 
@@ -142,6 +145,9 @@ struct XmpWrittenFile
 {
     int folder = -1;
     std::string name;
+    // What the helper reads and writes of the file, where it writes it in place (a TIFF's head and
+    // directories, not its pixels): its disk's time is that of these bytes. 0: the whole file.
+    std::uint64_t bytes = 0;
 };
 
 // Runs the helper for `verb` (protocol::kVerbRead, or kVerbWrite with the `file` to write into),
@@ -150,8 +156,9 @@ struct XmpWrittenFile
 // group are killed once it has made less progress than the floor for `time.idle`, at `time.wall` of
 // the time it did not wait for its disk, once it has waited for its disk for its file's
 // xmpHelperDiskTime, as soon as its answer passes the bounds, and once it has ended. It is reaped
-// before return, unless it does not end within a few seconds of its kill: then it is left to the
-// system and the run fails ("could not be ended").
+// before return, unless it does not end within a few seconds of its kill (a call of its on a disk
+// that stopped answering holds it): then a thread of its own that nobody waits for reaps it once it
+// ends, and the run fails ("could not be ended"), byDisk where its disk held it.
 XmpHelperRun runXmpHelper(std::string_view verb, const std::string& file, const std::string& request,
                           const XmpHelperTime& time, const XmpWrittenFile& written = {});
 

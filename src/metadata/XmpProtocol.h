@@ -38,7 +38,7 @@ constexpr std::uint64_t kMaxXmpNoteBytes = 4096;
 
 namespace protocol {
 
-inline constexpr unsigned kVersion = 5;
+inline constexpr unsigned kVersion = 6;
 
 // The arguments, in the order they are given.
 inline constexpr std::string_view kArgProtocol = "--protocol";
@@ -71,7 +71,7 @@ inline constexpr int kExitLimits = 5;
 namespace frames {
 
 // Begins every request and answer; its digit is the protocol's version.
-inline constexpr std::string_view kHead = "ORUXMP5\n";
+inline constexpr std::string_view kHead = "ORUXMP6\n";
 static_assert(kHead[6] == char('0' + protocol::kVersion));
 
 // Frame kinds. Answers: namespace (prefix, URI), property (path, value), form (path of a structure
@@ -79,7 +79,9 @@ static_assert(kHead[6] == char('0' + protocol::kVersion));
 // bytes bound", the bound a CutBound of XmpFrames.h in decimal), more cuts (how many properties were
 // cut past the kMaxXmpCuts named, in decimal; empty; at most once, after the cuts), left out (name,
 // why: a property a write left out whole, or one a read's repair of its packet left out), note (the
-// toolkit's words, for the log) and the end (status, detail), always last. Write requests:
+// toolkit's words, for the log), disk error (the errno value a write's file system refused it with,
+// in decimal, and the system's words for it; at most once, before a "not-written" end) and the end
+// (status, detail), always last. Write requests:
 // namespace, and the operations of a merge (name, value). The frame's kind says what the value is:
 // a text, a list (SetBag, SetSeq: its items) or a tree (SetTree: its nodes, each its path, its form
 // bits in decimal and its value). A list's or a tree's parts are fields one after another, each a
@@ -93,6 +95,7 @@ enum Kind : char
     MoreCuts = 'M',
     LeftOut = 'X',
     Note = 'T',
+    DiskError = 'D',
     End = 'E',
     SetText = 'S',
     SetBag = 'B',

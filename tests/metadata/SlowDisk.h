@@ -1,15 +1,19 @@
 #pragma once
 // A slow disk for the tests of what a save does on one: a file system in user space over a folder
-// of the test's own, served from this process, that takes each write of another process only once a
-// disk of the given speed would have written it, or holds it until its writer gives up on it. Writes
-// go through to it as they are made (as on a stick mounted sync, or a network file system), or are
-// cached and waited for when the file is closed (as a block device's are). The test's own writes go
-// at once. Mounting it takes /dev/fuse and the right to mount (the superuser's, in a mount namespace
-// of the test's own): unavailable() says what is missing.
+// of the test's own, served from a process of its own, that takes each write of another process only
+// once a disk of the given speed would have written it, or holds it until its writer gives up on it.
+// Writes go through to it as they are made (as on a stick mounted sync, or a network file system), or
+// are cached and waited for when the file is closed (as a block device's are). The test's own writes
+// go at once. It can fail other processes' writes instead, as a failing disk does, or stop answering
+// altogether. Its server is a child of the test's that alone holds the connection and dies with the
+// test: once either ends, the connection ends, and nothing waits on it (no writer is left in D).
+// Mounting it takes /dev/fuse and the right to mount (the superuser's, in a mount namespace of the
+// test's own): unavailable() says what is missing.
 
 #include <linux/fuse.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -21,14 +25,17 @@
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <poll.h>
+#include <new>
 #include <set>
+#include <signal.h>
 #include <string>
-#include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -54,18 +61,27 @@ public:
         std::uint64_t bytesPerSecond = 0;
         // Writes are cached and written back, the writer waiting for them when it closes the file.
         bool cached = false;
+        // Another process's writes and truncations fail with this errno value, as a failing disk's do.
+        int error = 0;
+        // A disk that stops answering: at another process's first held write (or, with closes, at its
+        // first close of a file it wrote) it answers nothing more, to nobody, however its callers are
+        // signalled, until the disk ends. A writer killed meanwhile stays in D until then.
+        bool stops = false;
+        bool stopsAtClose = false;
     };
 
     SlowDisk(const std::string& backing, const std::string& mountPoint, Speed speed)
-        : _speed(speed), _mountPoint(mountPoint)
+        : _speed(speed), _mountPoint(mountPoint), _test(::getpid())
     {
         _folder = ::open(backing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         _device = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        _stop = ::eventfd(0, EFD_CLOEXEC);
-        if (_folder < 0 || _device < 0 || _stop < 0) {
+        void* shared =
+            ::mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (_folder < 0 || _device < 0 || shared == MAP_FAILED) {
             _why = std::string("its descriptors cannot be had (") + std::strerror(errno) + ")";
             return;
         }
+        _counts = new (shared) Counts();
         _paths[FUSE_ROOT_ID] = ".";
         _nodes["."] = FUSE_ROOT_ID;
         const std::string options = "fd=" + std::to_string(_device) +
@@ -77,49 +93,65 @@ public:
             return;
         }
         _mounted = true;
-        _server = std::thread([this] { serve(); });
-        _disk = std::thread([this] { takeWrites(); });
+        // The server holds the connection alone: it ends when the server does, and the server when
+        // the test does, whoever ends it.
+        _server = ::fork();
+        if (_server == 0) {
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != _test)
+                ::_exit(0);
+            std::thread disk([this] { takeWrites(); });
+            serve();
+            ::_exit(0);
+        }
+        if (_server < 0)
+            _why = std::string("its server cannot be started (") + std::strerror(errno) + ")";
+        ::close(_device);
+        _device = -1;
     }
 
     ~SlowDisk()
     {
         if (_mounted)
             ::umount2(_mountPoint.c_str(), MNT_DETACH);
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _stopping = true;
+        // What is still asked of it fails: the connection ends with its server, which waits on
+        // nothing of its own disk.
+        if (_server > 0) {
+            ::kill(_server, SIGKILL);
+            int status = 0;
+            while (::waitpid(_server, &status, 0) < 0 && errno == EINTR) {
+            }
         }
-        _changed.notify_all();
-        const std::uint64_t one = 1;
-        if (_stop >= 0 && ::write(_stop, &one, sizeof one) < 0) {
-        }
-        if (_server.joinable())
-            _server.join();
-        if (_disk.joinable())
-            _disk.join();
-        // What is still asked of it fails: the connection ends with its device.
-        for (int fd : {_device, _stop, _folder})
+        for (int fd : {_device, _folder})
             if (fd >= 0)
                 ::close(fd);
-        for (const auto& [fh, fd] : _files)
-            ::close(fd);
+        if (_counts)
+            ::munmap(_counts, sizeof(Counts));
     }
 
     SlowDisk(const SlowDisk&) = delete;
     SlowDisk& operator=(const SlowDisk&) = delete;
 
-    bool mounted() const { return _mounted; }
+    bool mounted() const { return _mounted && _server > 0; }
+    // Its server, a child of the test's until the disk ends.
+    pid_t server() const { return _server; }
     const std::string& why() const { return _why; }
     // How many writes of other processes it has taken, and how many were given up by their writer.
-    std::uint64_t slowWrites() const
+    std::uint64_t slowWrites() const { return _counts ? _counts->slowWrites.load() : 0; }
+    std::uint64_t writesGivenUp() const { return _counts ? _counts->givenUp.load() : 0; }
+    // How many writes and truncations of other processes it failed.
+    std::uint64_t refusals() const { return _counts ? _counts->refused.load() : 0; }
+    // Whether it stopped answering.
+    bool stopped() const { return _counts && _counts->stopped.load(); }
+    // Ends the disk now: everything asked of it and everything held fails.
+    void end()
     {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _slowWrites;
-    }
-    std::uint64_t writesGivenUp() const
-    {
-        std::lock_guard<std::mutex> lock(_mutex);
-        return _givenUp;
+        if (_server > 0) {
+            ::kill(_server, SIGKILL);
+            int status = 0;
+            while (::waitpid(_server, &status, 0) < 0 && errno == EINTR) {
+            }
+            _server = -1;
+        }
     }
 
 private:
@@ -279,23 +311,22 @@ private:
 
     bool ownThread(std::uint32_t pid) const
     {
-        return ::access(("/proc/self/task/" + std::to_string(pid)).c_str(), F_OK) == 0;
+        return ::access(("/proc/" + std::to_string(_test) + "/task/" + std::to_string(pid)).c_str(), F_OK) ==
+               0;
     }
 
     void serve()
     {
         std::vector<char> buffer(std::size_t(1) << 20);
         for (;;) {
-            pollfd p[2] = {{_device, POLLIN, 0}, {_stop, POLLIN, 0}};
-            if (::poll(p, 2, -1) < 0 && errno != EINTR)
-                return;
-            if (p[1].revents & POLLIN)
-                return;
             const ssize_t n = ::read(_device, buffer.data(), buffer.size());
             if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == ENOENT))
                 continue;
             if (n < ssize_t(sizeof(fuse_in_header)))
                 return;
+            // A disk that stopped reads what it is asked and answers none of it.
+            if (_counts->stopped.load())
+                continue;
             handle(*reinterpret_cast<const fuse_in_header*>(buffer.data()),
                    buffer.data() + sizeof(fuse_in_header));
         }
@@ -347,6 +378,11 @@ private:
             if (r == 0 && (s.valid & (FATTR_UID | FATTR_GID)))
                 r = ::fchownat(_folder, path.c_str(), (s.valid & FATTR_UID) ? s.uid : uid_t(-1),
                                (s.valid & FATTR_GID) ? s.gid : gid_t(-1), AT_SYMLINK_NOFOLLOW);
+            if (r == 0 && (s.valid & FATTR_SIZE) && _speed.error != 0 && !ownThread(in.pid)) {
+                ++_counts->refused;
+                errno = _speed.error;
+                r = -1;
+            }
             if (r == 0 && (s.valid & FATTR_SIZE)) {
                 const int opened = fd >= 0 ? fd : ::openat(_folder, path.c_str(), O_WRONLY | O_CLOEXEC);
                 r = opened >= 0 ? ::ftruncate(opened, off_t(s.size)) : -1;
@@ -484,8 +520,18 @@ private:
                 finish(p, false);
                 return;
             }
+            ++_counts->slowWrites;
+            if (_speed.error != 0) {
+                ++_counts->refused;
+                reply(u, _speed.error);
+                return;
+            }
+            if (_speed.stops && _speed.bytesPerSecond == 0) {
+                _counts->stopped = true;
+                return;
+            }
             std::lock_guard<std::mutex> lock(_mutex);
-            ++_slowWrites;
+            _wrote.insert(in.pid);
             _pending.push_back(std::move(p));
             _changed.notify_all();
             return;
@@ -527,7 +573,15 @@ private:
             reply(u, ::fsync(fileOf(f.fh)) == 0 ? 0 : errno);
             return;
         }
-        case FUSE_FLUSH:
+        case FUSE_FLUSH: {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_speed.stopsAtClose && _wrote.count(in.pid) > 0) {
+                _counts->stopped = true;
+                return;
+            }
+            reply(u, 0);
+            return;
+        }
         case FUSE_FSYNCDIR:
             reply(u, 0);
             return;
@@ -628,7 +682,7 @@ private:
             const bool givenUp = _interrupted.count(p.unique) > 0;
             _pending.pop_front();
             _interrupted.erase(p.unique);
-            _givenUp += givenUp ? 1 : 0;
+            _counts->givenUp += givenUp ? 1 : 0;
             free = givenUp ? clock::now() : done;
             lock.unlock();
             finish(p, givenUp);
@@ -641,9 +695,18 @@ private:
     const Speed _speed;
     const std::string _mountPoint;
     std::string _why;
-    int _folder = -1, _device = -1, _stop = -1;
+    struct Counts
+    {
+        std::atomic<std::uint64_t> slowWrites{0}, givenUp{0}, refused{0};
+        std::atomic<bool> stopped{false};
+    };
+
+    const pid_t _test;
+    pid_t _server = -1;
+    // Shared with the server.
+    Counts* _counts = nullptr;
+    int _folder = -1, _device = -1;
     bool _mounted = false;
-    std::thread _server, _disk;
     mutable std::mutex _mutex;
     std::condition_variable _changed;
     bool _stopping = false;
@@ -654,7 +717,8 @@ private:
     std::map<std::uint64_t, std::vector<std::string>> _listings;
     std::deque<Pending> _pending;
     std::set<std::uint64_t> _interrupted;
-    std::uint64_t _slowWrites = 0, _givenUp = 0;
+    // The processes whose writes it took.
+    std::set<std::uint32_t> _wrote;
 };
 
 } // namespace oru::test

@@ -66,6 +66,10 @@ TEST(XmpAnswerReader, ReadsAnAnswerCutAnywhereAsItReadsWhole)
     std::string noBound(frames::kHead), unknownBound(frames::kHead);
     frames::append(noBound, frames::Cut, "t:list", "1 2 3");
     frames::append(unknownBound, frames::Cut, "t:list", "1 2 3 " + std::to_string(kLastCutBound + 1));
+    // A disk's error is an errno value, and only a write that did not happen has one.
+    std::string diskErrorOfNone(frames::kHead), diskErrorWritten(frames::kHead);
+    frames::append(diskErrorOfNone, frames::DiskError, "0", "");
+    frames::append(diskErrorWritten, frames::DiskError, "5", "Input/output error");
     const struct
     {
         const char* what;
@@ -84,6 +88,10 @@ TEST(XmpAnswerReader, ReadsAnAnswerCutAnywhereAsItReadsWhole)
         {"a cut without its bound", noBound + good.substr(frames::kHead.size()), false, "a cut is unreadable"},
         {"a cut of an unknown bound", unknownBound + good.substr(frames::kHead.size()), false,
          "a cut is unreadable"},
+        {"a disk's error of no errno", diskErrorOfNone + good.substr(frames::kHead.size()), false,
+         "a disk's error is unreadable"},
+        {"a disk's error in a written answer", diskErrorWritten + good.substr(frames::kHead.size()), false,
+         "a write that the disk refused ends as written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -82,9 +82,9 @@ const Fault kFaults[] = {
     {"failing", "exit 1", "the XMP helper failed (exit status 1)"},
     {"answering garbage", "cat >/dev/null; printf 'no frames here'",
      "the XMP helper's answer is unreadable (it does not begin as an answer)"},
-    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP5\\nP\\377\\377\\0\\0ab'",
+    {"answering a frame cut short", "cat >/dev/null; printf 'ORUXMP6\\nP\\377\\377\\0\\0ab'",
      "the XMP helper's answer is unreadable (a frame is cut off or too long)"},
-    {"answering without an end", "cat >/dev/null; printf 'ORUXMP5\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
+    {"answering without an end", "cat >/dev/null; printf 'ORUXMP6\\nP\\001\\0\\0\\0a\\001\\0\\0\\0b'",
      "the XMP helper's answer is unreadable (it has no end)"},
 };
 
@@ -494,6 +494,33 @@ TEST(XmpHelper, AHelperThatFailsLeavesTheSavedFileWholeWithoutMetadata)
         }
         EXPECT_EQ(readFile(saved), std::string(tiff.begin(), tiff.end()));
         EXPECT_EQ(folder.names(), std::vector<std::string>{".out.saving-1-2.tif"});
+    }
+}
+
+// A helper whose disk refused its write says with what: the save fails with that error, as it does
+// for its pixels, and no smaller write is tried on that disk.
+TEST(XmpHelper, AWriteTheDiskRefusedFailsTheSaveWithTheDisksError)
+{
+    const std::vector<uint8_t> tiff = tiffWith("");
+    for (const int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE(std::strerror(error));
+        Folder folder, helperFolder;
+        const std::string saved = folder.path + "/.out.saving-1-2.tif";
+        std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(tiff.data()), tiff.size());
+        std::string answer(frames::kHead);
+        frames::append(answer, frames::DiskError, std::to_string(error), std::strerror(error));
+        frames::append(answer, frames::End, frames::kNotWritten, "the XMP toolkit could not write the file");
+        const std::string runs = helperFolder.path + "/runs";
+        StandIn helper(helperFolder,
+                       "cat >/dev/null; echo >> " + runs + "; printf '" + printfBytes(answer) + "'", 1);
+        oru::imgio::Metadata metadata;
+        metadata.set(oru::text::FastString("xmp:Rating"), oru::text::FastString("4"));
+        metadata.set(oru::text::FastString("xmpMM:InstanceID"), oru::text::FastString("xmp.iid:1"));
+        errno = 0;
+        EXPECT_FALSE(metadata.writeToNewFile(oru::text::FastString(saved)));
+        EXPECT_EQ(errno, error);
+        EXPECT_EQ(readFile(runs), "\n") << "one write, none smaller";
+        EXPECT_TRUE(readFile(saved) == std::string(tiff.begin(), tiff.end()));
     }
 }
 

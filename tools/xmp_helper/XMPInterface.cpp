@@ -1,6 +1,7 @@
 #include "XMPInterface.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -375,8 +376,41 @@ bool XMPInterface::readFromFile(const char* path)
     return hasXmp;
 }
 
-bool XMPInterface::writeToFile(const char* path, bool)
+namespace {
+
+// What a write's file system refused it with, as the toolkit's failed call left errno: the errors of a
+// disk, not those of the toolkit's own probing of names (ENOENT, EEXIST).
+int diskErrorOf(int error)
 {
+    return error == EIO || error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS ? error : 0;
+}
+
+// Closes a file the toolkit writes, where it writes it: `seen` takes the errno of a failed close
+// when nothing before it failed.
+bool closeFile(XmpFilePtr xf, int& seen)
+{
+    errno = 0;
+    const bool ok = xmp_files_close(xf, XMP_CLOSE_NOOPTION);
+    if (!ok && seen == 0)
+        seen = errno;
+    return ok;
+}
+
+} // namespace
+
+bool XMPInterface::writeToFile(const char* path, bool, int* diskError)
+{
+    int seen = 0;
+    const bool ok = writeFile(path, seen);
+    if (diskError)
+        *diskError = ok ? 0 : diskErrorOf(seen);
+    return ok;
+}
+
+bool XMPInterface::writeFile(const char* path, int& seen)
+{
+    // Each call that touches the file is followed by the errno it left, before anything else runs.
+    errno = 0;
     ToolkitComplaints complaints;
     XmpString packet;
     if (!xmp_serialize(_meta, packet.p, 0, 0))
@@ -394,6 +428,7 @@ bool XMPInterface::writeToFile(const char* path, bool)
         }
     }
     XmpFilePtr xf = xmp_files_open_new(name.c_str(), XmpOpenFileOptions(OpenForUpdate));
+    seen = xf ? 0 : errno;
     if (!xf) {
         if (whole)
             xmp_free(whole);
@@ -407,8 +442,10 @@ bool XMPInterface::writeToFile(const char* path, bool)
         return false;
     }
     if (!whole) {
+        errno = 0;
         bool ok = xmp_files_put_xmp_xmpstring(xf, packet.p);
-        ok = xmp_files_close(xf, XMP_CLOSE_NOOPTION) && ok;
+        seen = ok ? 0 : errno;
+        ok = closeFile(xf, seen) && ok;
         xmp_files_free(xf);
         return ok;
     }
@@ -417,13 +454,17 @@ bool XMPInterface::writeToFile(const char* path, bool)
     // view with the default alone; then the file takes the tree with every language, as a tree (as
     // text it would be parsed once more).
     _Xmp* blocks = defaultsView(whole);
+    errno = 0;
     bool ok = xmp_files_put_xmp(xf, blocks ? blocks : whole);
-    ok = xmp_files_close(xf, XMP_CLOSE_NOOPTION) && ok;
+    seen = ok ? 0 : errno;
+    ok = closeFile(xf, seen) && ok;
     xmp_files_free(xf);
     if (ok && blocks) {
+        errno = 0;
         xf = xmp_files_open_new(name.c_str(), XmpOpenFileOptions(OpenForUpdate));
+        seen = xf ? 0 : errno;
         ok = xf && xmp_files_put_xmp(xf, whole);
-        ok = xf && xmp_files_close(xf, XMP_CLOSE_NOOPTION) && ok;
+        ok = xf && closeFile(xf, seen) && ok;
         if (xf)
             xmp_files_free(xf);
     }

@@ -32,7 +32,9 @@ public:
 
     int parse(const std::string& text);
     bool readFromFile(const char* path);
-    bool writeToFile(const char* path, bool flag);
+    // False when the file could not be written; `diskError` is then the errno value of the file
+    // system's refusal (an I/O error, no room, a read-only or full disk) where one was the cause, else 0.
+    bool writeToFile(const char* path, bool flag, int* diskError = nullptr);
 
     int setProperty(const std::string& name, const std::string& value, uint32_t options);
     int setArray(const std::string& name, const std::list<std::string>& pieces, uint32_t arrayOptions);
@@ -66,6 +68,8 @@ public:
     const std::string& complaint() const { return _complaint; }
 
 private:
+    bool writeFile(const char* path, int& seen);
+
     std::string _complaint;
     _Xmp* _meta;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <set>
 #include <string_view>
@@ -321,7 +322,10 @@ std::string answerWrite(const char* path, const std::string& input)
     applyMerge(xmp, request, &leftOut);
     for (const auto& [name, why] : leftOut)
         frames::append(out, frames::LeftOut, name, why);
-    if (!xmp.writeToFile(path, false)) {
+    int diskError = 0;
+    if (!xmp.writeToFile(path, false, &diskError)) {
+        if (diskError != 0)
+            frames::append(out, frames::DiskError, std::to_string(diskError), std::strerror(diskError));
         frames::append(out, frames::End, frames::kNotWritten, "the XMP toolkit could not write the file");
         return out;
     }
