@@ -794,10 +794,11 @@ SaveTarget::SaveTarget(const std::string& target, unsigned mode) : _target(targe
 
 SaveTarget::SaveTarget(SaveTarget&& left) noexcept
     : _flusher(std::move(left._flusher)), _record(std::move(left._record)), _target(std::move(left._target)),
-      _twin(std::move(left._twin)), _slot(left._slot), _fd(left._fd), _error(left._error),
+      _twin(std::move(left._twin)), _slot(left._slot), _folder(left._folder), _fd(left._fd), _error(left._error),
       _created(left._created), _committed(left._committed)
 {
     left._slot = -1;
+    left._folder = -1;
     left._fd = -1;
     left._created = false;
 }
