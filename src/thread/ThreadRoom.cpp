@@ -84,6 +84,41 @@ ProcessUse processUse(const std::string& pid)
     return use;
 }
 
+// The processor time of the threads of a process that wait for room, in clock ticks.
+long long waitingTicks(const std::string& pid)
+{
+    long long ticks = 0;
+    DIR* tasks = ::opendir(("/proc/" + pid + "/task").c_str());
+    if (!tasks)
+        return 0;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const std::string text = readProcFile("/proc/" + pid + "/task/" + entry->d_name + "/stat");
+        const std::size_t open = text.find('(');
+        const std::size_t close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open ||
+            text.compare(open + 1, close - open - 1, kRoomWaitThreadName) != 0)
+            continue;
+        std::istringstream fields(text.substr(close + 1));
+        std::string field;
+        // utime is field 14, stime 15.
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14)
+                ticks += std::atoll(field.c_str());
+    }
+    ::closedir(tasks);
+    return ticks;
+}
+
+// The processor time a process used for work, its reaped children's included: what its threads
+// that wait for room took left out.
+long long workTicks(const std::string& pid)
+{
+    const long long ticks = processUse(pid).ticks;
+    return ticks < 0 ? ticks : std::max(0LL, ticks - waitingTicks(pid));
+}
+
 // The real user of a process; -1 when it is gone.
 long long processUser(const std::string& pid)
 {
@@ -124,7 +159,7 @@ long long userThreads(uid_t uid, long long* othersTicks = nullptr,
         const ProcessUse use = processUse(pid);
         count += std::max(0LL, use.threads);
         if (othersTicks && pid != self)
-            *othersTicks += std::max(0LL, use.ticks);
+            *othersTicks += std::max(0LL, use.ticks - waitingTicks(pid));
     }
     ::closedir(proc);
     return count;
@@ -149,15 +184,15 @@ void userLimit(Room& r, bool counted, std::unordered_map<std::string, bool>* kno
     }
 }
 
-// The processor time of the processes of a control group and of the groups below it, this one's
-// left out.
+// The processor time of the processes of a control group and of the groups below it for work, this
+// one's left out.
 long long groupTicks(const std::string& folder, const std::string& self, int depth = 0)
 {
     long long ticks = 0;
     std::ifstream procs(folder + "/cgroup.procs");
     for (std::string pid; procs >> pid;)
         if (pid != self)
-            ticks += std::max(0LL, processUse(pid).ticks);
+            ticks += std::max(0LL, workTicks(pid));
     if (DIR* dir = depth < 8 ? ::opendir(folder.c_str()) : nullptr) {
         while (const dirent* entry = ::readdir(dir))
             if (entry->d_type == DT_DIR && entry->d_name[0] != '.')
