@@ -16,9 +16,9 @@ namespace oru::thread {
 // thread or process ends or starts), or the processes it counts, this one left out, use processor
 // time for work, as programs do before they end and free room: whatever share of a processor the
 // machine gives them (a batch on a busy machine may get little). The waiting thread goes by a name
-// of its own meanwhile (kRoomWaitThreadName), and the time of such threads is no progress: the
-// wait ends after `idle` without progress, as programs that all wait end theirs, and after `whole`
-// in all. Without a limit in sight the refusal is none that others' progress mends: the start is
+// of its own meanwhile (kRoomWaitThreadName), and the time of a program that waits is no progress:
+// the wait ends after `idle` without progress, as programs that all wait end theirs, and after
+// `whole` in all. Without a limit in sight the refusal is none that others' progress mends: the start is
 // tried again for `idle` only.
 class RoomWait
 {

@@ -84,39 +84,32 @@ ProcessUse processUse(const std::string& pid)
     return use;
 }
 
-// The processor time of the threads of a process that wait for room, in clock ticks.
-long long waitingTicks(const std::string& pid)
+// Whether a thread of the process waits for room (RoomWait names it so meanwhile).
+bool waitsForRoom(const std::string& pid)
 {
-    long long ticks = 0;
     DIR* tasks = ::opendir(("/proc/" + pid + "/task").c_str());
     if (!tasks)
-        return 0;
+        return false;
+    bool waits = false;
     while (const dirent* entry = ::readdir(tasks)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
-        const std::string text = readProcFile("/proc/" + pid + "/task/" + entry->d_name + "/stat");
-        const std::size_t open = text.find('(');
-        const std::size_t close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open ||
-            text.compare(open + 1, close - open - 1, kRoomWaitThreadName) != 0)
-            continue;
-        std::istringstream fields(text.substr(close + 1));
-        std::string field;
-        // utime is field 14, stime 15.
-        for (int i = 3; i <= 15 && fields >> field; ++i)
-            if (i >= 14)
-                ticks += std::atoll(field.c_str());
+        const std::string name = readProcFile("/proc/" + pid + "/task/" + entry->d_name + "/comm");
+        if (name == std::string(kRoomWaitThreadName) + "\n") {
+            waits = true;
+            break;
+        }
     }
     ::closedir(tasks);
-    return ticks;
+    return waits;
 }
 
-// The processor time a process used for work, its reaped children's included: what its threads
-// that wait for room took left out.
-long long workTicks(const std::string& pid)
+// The processor time a process used, its reaped children's included, in clock ticks: none while
+// it waits for room. What a waiting program's other threads do meanwhile (timers, watchers) moves
+// no room: counted, it would keep programs that all wait waiting.
+long long workTicks(const std::string& pid, long long ticks)
 {
-    const long long ticks = processUse(pid).ticks;
-    return ticks < 0 ? ticks : std::max(0LL, ticks - waitingTicks(pid));
+    return ticks <= 0 || waitsForRoom(pid) ? 0 : ticks;
 }
 
 // The real user of a process; -1 when it is gone.
@@ -159,7 +152,7 @@ long long userThreads(uid_t uid, long long* othersTicks = nullptr,
         const ProcessUse use = processUse(pid);
         count += std::max(0LL, use.threads);
         if (othersTicks && pid != self)
-            *othersTicks += std::max(0LL, use.ticks - waitingTicks(pid));
+            *othersTicks += workTicks(pid, use.ticks);
     }
     ::closedir(proc);
     return count;
@@ -192,7 +185,7 @@ long long groupTicks(const std::string& folder, const std::string& self, int dep
     std::ifstream procs(folder + "/cgroup.procs");
     for (std::string pid; procs >> pid;)
         if (pid != self)
-            ticks += std::max(0LL, workTicks(pid));
+            ticks += workTicks(pid, processUse(pid).ticks);
     if (DIR* dir = depth < 8 ? ::opendir(folder.c_str()) : nullptr) {
         while (const dirent* entry = ::readdir(dir))
             if (entry->d_type == DT_DIR && entry->d_name[0] != '.')

@@ -25,13 +25,14 @@ int passingThreads(int wanted);
 std::string threadRoomLimit();
 
 // The name a thread takes while it waits for room (RoomWait): the looks of the other programs'
-// waits leave its processor time out, since a wait frees and uses no room.
+// waits leave its process's processor time out meanwhile, since a program that waits frees and
+// uses no room.
 inline constexpr char kRoomWaitThreadName[] = "oru room wait";
 
 // What the limit that leaves the least room counts at a look of a wait for room: the room, the
 // threads and processes the limit counts (the user's, or the control group's), and the processor
-// time in clock ticks that the processes it counts have used, this one and the threads that wait
-// for room left out. Without a limit, room is kNoLimit and the counts are -1.
+// time in clock ticks that the processes it counts have used, this one and those that wait for
+// room left out. Without a limit, room is kNoLimit and the counts are -1.
 struct RoomCount
 {
     int room = kNoLimit;

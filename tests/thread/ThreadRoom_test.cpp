@@ -155,9 +155,9 @@ TEST(ThreadRoom, UnderALimitThePoolAsksForItsFirstWorkerAgain)
 
 namespace {
 
-// In the child: another process of the user works 200 ms of processor time on a thread that goes
-// by the name of a wait for room, then 200 ms on another thread. What the counter of a wait saw of
-// the others' time before, between and after, in clock ticks.
+// In the child: another process of the user works 200 ms of processor time while its main thread
+// goes by the name of a wait for room, then 200 ms once it no longer does. What the counter of a
+// wait saw of the others' time before, between and after, in clock ticks.
 struct SeenWork
 {
     long long ticks[3] = {-1, -1, -1};
@@ -188,11 +188,12 @@ SeenWork countWork()
         ::prctl(PR_SET_NAME, kRoomWaitThreadName, 0, 0, 0);
         if (::read(go[0], &byte, 1) != 1)
             ::_exit(1);
-        workFor(std::chrono::milliseconds(200));
+        // A waiting program's other threads (its timers, its watchers) work too.
+        std::thread(workFor, std::chrono::milliseconds(200)).join();
         if (::write(done[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
             ::_exit(1);
-        std::thread worker([] { workFor(std::chrono::milliseconds(200)); });
-        worker.join();
+        ::prctl(PR_SET_NAME, "worker", 0, 0, 0);
+        std::thread(workFor, std::chrono::milliseconds(200)).join();
         if (::write(done[1], &byte, 1) != 1)
             ::_exit(1);
         // Until the child has counted.
@@ -220,8 +221,9 @@ SeenWork countWork()
 } // namespace
 
 // A wait for room counts the others' work as progress, however little processor time the machine
-// gives them, and not their waits: the time of a thread that waits for room is left out.
-TEST(ThreadRoom, TheCounterOfAWaitLeavesOutTheTimeOfThreadsThatWaitForRoom)
+// gives them, and not their waits: the time of a program that waits for room is left out while it
+// waits, and counts again once it works.
+TEST(ThreadRoom, TheCounterOfAWaitLeavesOutTheTimeOfProgramsThatWaitForRoom)
 {
     if (!oru::test::canRunLimited())
         GTEST_SKIP() << "a user of its own needs root";
@@ -233,8 +235,8 @@ TEST(ThreadRoom, TheCounterOfAWaitLeavesOutTheTimeOfThreadsThatWaitForRoom)
     ASSERT_GE(s.ticks[0], 0) << "no count of the others' time";
     const long long perSecond = ::sysconf(_SC_CLK_TCK);
     // A tick or so of rounding between a process's time and its threads'.
-    EXPECT_LE(s.ticks[1] - s.ticks[0], 2) << "a wait's time counted as work";
-    EXPECT_GE(s.ticks[2] - s.ticks[1], perSecond / 10) << "200 ms of work not counted";
+    EXPECT_LE(s.ticks[1], s.ticks[0]) << "a waiting program's time counted as work";
+    EXPECT_GE(s.ticks[2] - s.ticks[1], perSecond / 5) << "400 ms of work not counted";
 }
 
 // A container's limit is its control group's pids.max, which counts threads too, root's as well.
