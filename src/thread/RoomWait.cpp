@@ -75,7 +75,7 @@ bool RoomWait::again()
     const auto now = _world.now();
     if (!_begun) {
         _begun = true;
-        // The others' looks see that this thread waits: its looks are no work of the program's.
+        // The others' waits see that this program waits: its time is no progress meanwhile.
         char name[17] = {};
         if (::prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && name[0] &&
             ::prctl(PR_SET_NAME, kRoomWaitThreadName, 0, 0, 0) == 0)
