@@ -13,6 +13,10 @@ LIMIT, for each LIMIT of the list LIMITS ("24 40 64 96"), ROUNDS times (default 
 own settings folder and a bound of 300 s. Prints per limit how many wrote their output with its
 metadata (EXIF and XMP), how long the slowest took, and the first line each failure wrote. Leak
 checking of a sanitizer build stays as the environment sets it (ASAN_OPTIONS).
+Environment: RUNNER=path of oru_script_runner runs script runners instead, each saving PHOTOS (default
+20) copies of PHOTO; BUSY=K runs K busy loops beside them for the whole run; CPUS=list (taskset's) keeps
+the programs and the loops on those processors; NICE=n runs the programs at nice n. Every hang (the
+bound's kill) is counted and named.
 USAGE
 }
 case "${1:-}" in
@@ -28,9 +32,23 @@ photo=$(realpath "$2")
 n=$3
 limits=$4
 rounds=${5:-3}
+runner=${RUNNER:+$(realpath "$RUNNER")}
+photos=${PHOTOS:-20}
+pin=()
+[ -z "${CPUS:-}" ] || pin=(taskset -c "$CPUS")
 work=$(mktemp -d /tmp/oru_side_by_side_XXXXXX)
 chmod 0755 "$work"
-[ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
+loops=()
+cleanup() {
+    [ ${#loops[@]} = 0 ] || kill "${loops[@]}" 2>/dev/null || true
+    [ -n "${KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq "${BUSY:-0}"); do
+    "${pin[@]}" sh -c 'while :; do :; done' &
+    loops+=($!)
+done
+[ -z "$runner" ] || per=$photos
 # Free of /etc/passwd and of any person's or service's uid.
 base=$((3500000000 + ($$ % 100000) * 100))
 user=0
@@ -55,14 +73,25 @@ for limit in $limits; do
             mkdir -p "$home"
             settings "$home"
             chown -R "$uid:$uid" "$home"
+            command=("$host" "$photo" "$home/out.jpg")
+            if [ -n "$runner" ]; then
+                command=("$runner" "$home/script.txt")
+                : >"$home/script.txt"
+                for p in $(seq "$photos"); do
+                    command+=("$photo")
+                    printf 'SELECTIMAGE(%s)\nWAITFORFINISH(240)\nSAVEFILEAS("%s")\n' "$p" "$home/out$p.jpg" >>"$home/script.txt"
+                done
+                echo 'QUIT()' >>"$home/script.txt"
+                chown "$uid:$uid" "$home/script.txt"
+            fi
             (
                 start=$(date +%s.%N)
                 status=0
                 # Only the program runs as the user: the bound's own process is not counted.
-                timeout -s KILL 300 prlimit --nproc="$limit:$limit" -- \
+                timeout -s KILL 300 "${pin[@]}" nice -n "${NICE:-0}" prlimit --nproc="$limit:$limit" -- \
                     setpriv --reuid="$uid" --regid="$uid" --clear-groups -- \
                     env XDG_DATA_HOME="$home" XDG_CONFIG_HOME="$home" TMPDIR="$home" LIBGL_ALWAYS_SOFTWARE=1 \
-                    "$host" "$photo" "$home/out.jpg" 2>"$home/err.txt" >/dev/null || status=$?
+                    "${command[@]}" 2>"$home/err.txt" >/dev/null || status=$?
                 echo "$status $(echo "$(date +%s.%N) - $start" | bc)" >"$home/result"
             ) &
             pids+=($!)
@@ -71,17 +100,24 @@ for limit in $limits; do
         for i in $(seq "$n"); do
             home=$work/$limit-$round-$i
             read -r status seconds <"$home/result"
-            total=$((total + 1))
             slowest=$(echo "if ($seconds > $slowest) $seconds else $slowest" | bc)
-            if [ "$status" = 0 ] && [ -f "$home/out.jpg" ] && grep -qa 'Exif' "$home/out.jpg" &&
-                grep -qa 'http://ns.adobe.com/xap/1.0/' "$home/out.jpg"; then
-                wrote=$((wrote + 1))
-            else
+            outputs=("$home/out.jpg")
+            [ -z "$runner" ] || outputs=("$home"/out*.jpg)
+            [ -z "$runner" ] || [ -e "${outputs[0]}" ] || outputs=()
+            total=$((total + ${per:-1}))
+            for out in "${outputs[@]}"; do
+                if [ -f "$out" ] && grep -qa 'Exif' "$out" && grep -qa 'http://ns.adobe.com/xap/1.0/' "$out"; then
+                    wrote=$((wrote + 1))
+                fi
+            done
+            if [ "$status" = 137 ]; then
+                echo "  hung (killed at 300 s)" >>"$work/failures"
+            elif [ "$status" != 0 ]; then
                 echo "  exit $status: $(grep -v '^$' "$home/err.txt" | tail -n 1 | cut -c1-400 | tr '\n' ' ')" >>"$work/failures"
             fi
         done
         [ -n "${KEEP:-}" ] || rm -rf "$work/$limit-$round-"*
     done
-    printf '%s side by side under ulimit -u %s: %s of %s wrote, the slowest in %.1f s\n' "$n" "$limit" "$wrote" "$total" "$slowest"
+    printf '%s side by side under ulimit -u %s: %s of %s written, the slowest in %.1f s\n' "$n" "$limit" "$wrote" "$total" "$slowest"
     sort "$work/failures" | uniq -c | sort -rn
 done

@@ -26,6 +26,7 @@
 #include "imaging/TileRequestTaskMerger.h"
 #include "imgio/ImageIOException.h"
 #include "imgio/ScanlineConverter.h"
+#include "thread/ThreadPool.h"
 
 namespace oru::imgio {
 
@@ -305,7 +306,21 @@ template <std::uint32_t F> void ImageSaver::State::nextTileRow(std::vector<TileR
     // Room for the tiles to come, and a delivering thread that waits on it must not wait for this row.
     writerWaiting = true;
     cond.notify_all();
-    cond.wait(lock, [&] { return !success || pendingPerRow[static_cast<std::size_t>(tileRow)] <= 0; });
+    const auto rowReady = [&] { return !success || pendingPerRow[static_cast<std::size_t>(tileRow)] <= 0; };
+    while (!rowReady()) {
+        // A pool short of threads (some refused, or given back to a wait for room) may have no
+        // thread for the row's tiles but this one, which may be its only worker.
+        if (!thread::defaultThreadPoolIsShort()) {
+            cond.wait_for(lock, std::chrono::milliseconds(100), rowReady);
+            continue;
+        }
+        const util::SharedPtr<imaging::RequestHandle> handle = request;
+        lock.unlock();
+        const bool helped = thread::helpDefaultThreadPool(handle ? handle->pendingWork() : thread::TaskPtr());
+        lock.lock();
+        if (!helped)
+            cond.wait_for(lock, std::chrono::milliseconds(5), rowReady);
+    }
     writerWaiting = false;
     if (!success)
         return;

@@ -1,5 +1,6 @@
 #include "thread/RoomWait.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@ constexpr milliseconds kFirstPause{10};
 constexpr milliseconds kLongestPause{250};
 // Room the limit leaves again: soon tried, not at once (each look reads the process table).
 constexpr milliseconds kPauseWithRoom{50};
+// The others' work that counts as progress: more than the rounding of one look's count.
+constexpr long long kProgressTicks = 2;
 
 std::mutex& holdersMutex()
 {
@@ -55,11 +58,28 @@ RoomWait::RoomWait(Bounds bounds, World world) : _bounds(bounds), _world(std::mo
         _world.giveBack = giveBackIdleThreads;
 }
 
+RoomWait::~RoomWait()
+{
+    nameBack();
+}
+
+void RoomWait::nameBack()
+{
+    if (!_name.empty())
+        ::prctl(PR_SET_NAME, _name.c_str(), 0, 0, 0);
+    _name.clear();
+}
+
 bool RoomWait::again()
 {
     const auto now = _world.now();
     if (!_begun) {
         _begun = true;
+        // The others' waits see that this program waits: its time is no progress meanwhile.
+        char name[17] = {};
+        if (::prctl(PR_GET_NAME, name, 0, 0, 0) == 0 && name[0] &&
+            ::prctl(PR_SET_NAME, kRoomWaitThreadName, 0, 0, 0) == 0)
+            _name = name;
         _world.giveBack();
         const RoomCount c = _world.count();
         _limited = c.room != kNoLimit;
@@ -67,14 +87,13 @@ bool RoomWait::again()
         _tasks = c.tasks;
         _markTicks = c.othersTicks;
         _began = _progressed = now;
-        // Half a processor over the idle time.
-        const long perSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
-        _floorTicks = std::max<long long>(1, perSecond * _bounds.idle.count() / 2000);
     } else {
         if (_limited)
             look(now);
-        if (now - _progressed >= _bounds.idle || now - _began >= _bounds.whole)
+        if (now - _progressed >= _bounds.idle || now - _began >= _bounds.whole) {
+            nameBack();
             return false;
+        }
     }
     const milliseconds pause = _room > 0 ? std::min(_pause, kPauseWithRoom) : _pause;
     _pause = std::min(_pause * 2, kLongestPause);
@@ -93,7 +112,7 @@ void RoomWait::look(std::chrono::steady_clock::time_point now)
         // Less than before: a process ended and its time left the count.
         if (_markTicks < 0 || c.othersTicks < _markTicks)
             _markTicks = c.othersTicks;
-        else if (c.othersTicks - _markTicks >= _floorTicks)
+        else if (c.othersTicks - _markTicks >= kProgressTicks)
             progress = true;
     }
     if (progress) {

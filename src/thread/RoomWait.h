@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace oru::thread {
 
@@ -13,10 +14,12 @@ namespace oru::thread {
 // wait side by side hold no room that another of them needs. Then the start is tried again after
 // short pauses, as long as the tasks the limit counts make progress: their number changes (a
 // thread or process ends or starts), or the processes it counts, this one left out, use processor
-// time (half a processor at least), as programs that work do before they end and free room.
-// Programs that all wait use next to none: the wait ends after `idle` without progress, and
-// after `whole` in all. Without a limit in sight the refusal is none that others' progress mends:
-// the start is tried again for `idle` only.
+// time for work, as programs do before they end and free room: whatever share of a processor the
+// machine gives them (a batch on a busy machine may get little). The waiting thread goes by a name
+// of its own meanwhile (kRoomWaitThreadName), and the time of a program that waits is no progress:
+// the wait ends after `idle` without progress, as programs that all wait end theirs, and after
+// `whole` in all. Without a limit in sight the refusal is none that others' progress mends: the start is
+// tried again for `idle` only.
 class RoomWait
 {
 public:
@@ -37,6 +40,9 @@ public:
 
     RoomWait();
     RoomWait(Bounds bounds, World world);
+    ~RoomWait();
+    RoomWait(const RoomWait&) = delete;
+    RoomWait& operator=(const RoomWait&) = delete;
 
     // Pauses before the next try and answers true; false when the wait is over and the caller
     // gives up.
@@ -44,6 +50,7 @@ public:
 
 private:
     void look(std::chrono::steady_clock::time_point now);
+    void nameBack();
 
     Bounds _bounds;
     World _world;
@@ -52,7 +59,8 @@ private:
     int _room = 0;
     long long _tasks = -1;
     long long _markTicks = -1;
-    long long _floorTicks = 0;
+    // The thread's own name while it waits under another; empty when it goes by its own.
+    std::string _name;
     std::chrono::milliseconds _pause{10};
     std::chrono::steady_clock::time_point _began{}, _progressed{};
 };

@@ -84,6 +84,34 @@ ProcessUse processUse(const std::string& pid)
     return use;
 }
 
+// Whether a thread of the process waits for room (RoomWait names it so meanwhile).
+bool waitsForRoom(const std::string& pid)
+{
+    DIR* tasks = ::opendir(("/proc/" + pid + "/task").c_str());
+    if (!tasks)
+        return false;
+    bool waits = false;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const std::string name = readProcFile("/proc/" + pid + "/task/" + entry->d_name + "/comm");
+        if (name == std::string(kRoomWaitThreadName) + "\n") {
+            waits = true;
+            break;
+        }
+    }
+    ::closedir(tasks);
+    return waits;
+}
+
+// The processor time a process used, its reaped children's included, in clock ticks: none while
+// it waits for room. What a waiting program's other threads do meanwhile (timers, watchers) moves
+// no room: counted, it would keep programs that all wait waiting.
+long long workTicks(const std::string& pid, long long ticks)
+{
+    return ticks <= 0 || waitsForRoom(pid) ? 0 : ticks;
+}
+
 // The real user of a process; -1 when it is gone.
 long long processUser(const std::string& pid)
 {
@@ -124,7 +152,7 @@ long long userThreads(uid_t uid, long long* othersTicks = nullptr,
         const ProcessUse use = processUse(pid);
         count += std::max(0LL, use.threads);
         if (othersTicks && pid != self)
-            *othersTicks += std::max(0LL, use.ticks);
+            *othersTicks += workTicks(pid, use.ticks);
     }
     ::closedir(proc);
     return count;
@@ -149,15 +177,15 @@ void userLimit(Room& r, bool counted, std::unordered_map<std::string, bool>* kno
     }
 }
 
-// The processor time of the processes of a control group and of the groups below it, this one's
-// left out.
+// The processor time of the processes of a control group and of the groups below it for work, this
+// one's left out.
 long long groupTicks(const std::string& folder, const std::string& self, int depth = 0)
 {
     long long ticks = 0;
     std::ifstream procs(folder + "/cgroup.procs");
     for (std::string pid; procs >> pid;)
         if (pid != self)
-            ticks += std::max(0LL, processUse(pid).ticks);
+            ticks += workTicks(pid, processUse(pid).ticks);
     if (DIR* dir = depth < 8 ? ::opendir(folder.c_str()) : nullptr) {
         while (const dirent* entry = ::readdir(dir))
             if (entry->d_type == DT_DIR && entry->d_name[0] != '.')

@@ -24,10 +24,15 @@ int passingThreads(int wanted);
 // "the control group's limit (pids.max) of 64"; empty when nothing limits.
 std::string threadRoomLimit();
 
+// The name a thread takes while it waits for room (RoomWait): the looks of the other programs'
+// waits leave its process's processor time out meanwhile, since a program that waits frees and
+// uses no room.
+inline constexpr char kRoomWaitThreadName[] = "oru room wait";
+
 // What the limit that leaves the least room counts at a look of a wait for room: the room, the
 // threads and processes the limit counts (the user's, or the control group's), and the processor
-// time in clock ticks that the processes it counts have used, this one left out. Without a limit,
-// room is kNoLimit and the counts are -1.
+// time in clock ticks that the processes it counts have used, this one and those that wait for
+// room left out. Without a limit, room is kNoLimit and the counts are -1.
 struct RoomCount
 {
     int room = kNoLimit;

@@ -76,9 +76,10 @@ const long long kTicks = ::sysconf(_SC_CLK_TCK);
 } // namespace
 
 // A refused start is tried again while the tasks the limit counts change or the other processes it
-// counts work (half a processor at least); it gives up 4 s after the last such progress,
-// and after 2 minutes whatever happens. Programs that only wait beside each other use less than
-// that and give up together. The program gives back its idle threads once, before any pause.
+// counts work, on whatever share of a processor the machine gives them; it gives up 4 s after the
+// last such progress, and after 2 minutes whatever happens. Programs that only wait beside each
+// other show no work (the counter leaves their waits out) and give up together. The program gives
+// back its idle threads once, before any pause.
 TEST(RoomWait, GoesOnWhileTheOthersProgressAndEndsWithinItsBounds)
 {
     struct Case
@@ -92,11 +93,11 @@ TEST(RoomWait, GoesOnWhileTheOthersProgressAndEndsWithinItsBounds)
         {"the others work on a processor", [](long long at) { return limited(24, 500 + at * kTicks / 1000); },
          120000},
         {"threads end and start", [](long long at) { return limited(20 + (at / 1000) % 2, 500); }, 120000},
-        {"the others only wait, a fifth of a processor",
-         [](long long at) { return limited(24, 500 + at * kTicks / 5000); }, 4000},
-        // Their progress counts by the floor's 2 s of processor time: the last at 8 s.
+        // A batch beside busy loops on every processor.
+        {"the others work on a fiftieth of a processor",
+         [](long long at) { return limited(24, 500 + at * kTicks / 50000); }, 120000},
         {"the others work 10 s, then wait",
-         [](long long at) { return limited(24, 500 + std::min(at, 10000LL) * kTicks / 1000); }, 12000},
+         [](long long at) { return limited(24, 500 + std::min(at, 10000LL) * kTicks / 1000); }, 14000},
         {"a program ends and its time leaves the count",
          [](long long at) { return at < 3000 ? limited(24, 900) : limited(24, 400); }, 4000},
         {"no limit in sight", [](long long) { return RoomCount{}; }, 4000},

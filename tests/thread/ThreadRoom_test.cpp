@@ -8,15 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -147,6 +151,92 @@ TEST(ThreadRoom, UnderALimitThePoolAsksForItsFirstWorkerAgain)
     EXPECT_EQ(s.workers, 6);
     EXPECT_EQ(s.oob, 3);
     EXPECT_EQ(std::string(s.refusal).find("refused"), std::string::npos) << s.refusal;
+}
+
+namespace {
+
+// In the child: another process of the user works 200 ms of processor time while its main thread
+// goes by the name of a wait for room, then 200 ms once it no longer does. What the counter of a
+// wait saw of the others' time before, between and after, in clock ticks.
+struct SeenWork
+{
+    long long ticks[3] = {-1, -1, -1};
+};
+
+void workFor(std::chrono::milliseconds cpu)
+{
+    const auto used = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    for (volatile unsigned spin = 0; used() < cpu; ++spin) {
+    }
+}
+
+SeenWork countWork()
+{
+    SeenWork seen;
+    int done[2], go[2];
+    if (::pipe(done) != 0 || ::pipe(go) != 0)
+        return seen;
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::close(go[1]);
+        ::close(done[0]);
+        char byte = 0;
+        ::prctl(PR_SET_NAME, kRoomWaitThreadName, 0, 0, 0);
+        if (::read(go[0], &byte, 1) != 1)
+            ::_exit(1);
+        // A waiting program's other threads (its timers, its watchers) work too.
+        std::thread(workFor, std::chrono::milliseconds(200)).join();
+        if (::write(done[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+            ::_exit(1);
+        ::prctl(PR_SET_NAME, "worker", 0, 0, 0);
+        std::thread(workFor, std::chrono::milliseconds(200)).join();
+        if (::write(done[1], &byte, 1) != 1)
+            ::_exit(1);
+        // Until the child has counted.
+        const bool counted = ::read(go[0], &byte, 1) >= 0;
+        ::_exit(counted ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    RoomCounter counter;
+    const auto step = [&](int i) {
+        char byte = 1;
+        seen.ticks[i] = counter().othersTicks;
+        pollfd p{done[0], POLLIN, 0};
+        return i == 2 || (::write(go[1], &byte, 1) == 1 && ::poll(&p, 1, 120000) == 1 && ::read(done[0], &byte, 1) == 1);
+    };
+    for (int i = 0; other > 0 && i < 3 && step(i); ++i) {
+    }
+    ::close(go[1]);
+    ::close(done[0]);
+    if (other > 0)
+        ::waitpid(other, nullptr, 0);
+    return seen;
+}
+
+} // namespace
+
+// A wait for room counts the others' work as progress, however little processor time the machine
+// gives them, and not their waits: the time of a program that waits for room is left out while it
+// waits, and counts again once it works.
+TEST(ThreadRoom, TheCounterOfAWaitLeavesOutTheTimeOfProgramsThatWaitForRoom)
+{
+    if (!oru::test::canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    if (!kForkedChildrenStartThreads)
+        GTEST_SKIP() << "a forked child starts no thread under ThreadSanitizer";
+    SeenWork s;
+    ASSERT_TRUE(oru::test::lookInChild(
+        [] { return oru::test::becomeLimited(oru::test::limitedUid(5), rlim_t(64)); }, countWork, s));
+    ASSERT_GE(s.ticks[0], 0) << "no count of the others' time";
+    const long long perSecond = ::sysconf(_SC_CLK_TCK);
+    // A tick or so of rounding between a process's time and its threads'.
+    EXPECT_LE(s.ticks[1], s.ticks[0]) << "a waiting program's time counted as work";
+    EXPECT_GE(s.ticks[2] - s.ticks[1], perSecond / 5) << "400 ms of work not counted";
 }
 
 // A container's limit is its control group's pids.max, which counts threads too, root's as well.

@@ -592,12 +592,13 @@ int main(int argc, char** argv)
                                  "oru_script_runner: the script failed (%d screenshots not written)\n",
                                  errorStream.screenshotFailures.load());
                 else if (!status->succeeded() || application->errors > 0 || exitCode != plugin_common::BaseApplication::ExitOk)
+                    // The exit code said is the process's, not the editor's (whose success is 1).
                     std::fprintf(stderr,
                                  "oru_script_runner: the script failed (%llu lines rejected, %llu commands failed, "
                                  "%d errors, %s, exit code %d)\n",
                                  static_cast<unsigned long long>(status->rejectedLines.load()),
                                  static_cast<unsigned long long>(status->failedCommands.load()), application->errors,
-                                 status->ended ? "ended" : "did not end", exitCode);
+                                 status->ended ? "ended" : "did not end", result);
                 else
                     result = 0;
             } else {

@@ -2,14 +2,12 @@
 
 #include "debug/Log.h"
 #include "platform/x11/X11Display.h"
-#include "thread/Thread.h"
 #include "thread/ThreadRoom.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -90,13 +88,12 @@ void limitDriverThreads()
     const int room = thread::threadRoom();
     if (room == thread::kNoLimit)
         return;
-    // A small share of the room for each of the two contexts the editor makes, as the pools take
-    // theirs: other programs of the user may start beside this one. None at all renders on the
-    // calling thread, slower but sound.
-    const int each = std::clamp(room / 24, 0, thread::processorCount());
-    ::setenv("LP_NUM_THREADS", std::to_string(each).c_str(), 0);
-    ORU_LOG(debug::LogInfo, "%* leaves room for %* threads: the software renderer takes %* a context") %
-        thread::threadRoomLimit() % room % each;
+    // The renderer starts its threads when a context is made, maybe long after this look, and
+    // waits for good on one the limit refused meanwhile (other programs of the user take the room
+    // this one saw). None at all renders on the calling thread: slower, but nothing to wait for.
+    ::setenv("LP_NUM_THREADS", "0", 0);
+    ORU_LOG(debug::LogInfo, "%* leaves room for %* threads: the software renderer draws on the calling thread") %
+        thread::threadRoomLimit() % room;
 }
 
 bool initialize()

@@ -10,7 +10,7 @@ using NativeDC = void*;             // EGLSurface: what a context is made curren
 using NativeGLRC = void*;           // EGLContext
 
 // The software renderer starts a thread per processor for every context and waits for good on
-// any it did not get: under a process limit it is given a share of the room the limit leaves
+// any it did not get: under a process limit it starts none and draws on the calling thread
 // (LP_NUM_THREADS, unless the environment sets it). A program calls this at its start, before it
 // has threads of its own; initialize() calls it too.
 void limitDriverThreads();

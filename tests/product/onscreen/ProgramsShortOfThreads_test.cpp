@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -370,6 +374,160 @@ TEST_F(ProgramsShortOfThreads, PlaybacksSideBySideUnderOneLimitShareIt)
         RecordProperty("wrote_under_" + std::to_string(limit), wrote);
         if (limit >= kOnePlaybackNeeds * kSideBySide) {
             EXPECT_EQ(wrote, kSideBySide);
+        }
+    }
+}
+
+namespace {
+
+// A busy loop on one processor of the test's, and programs started on that processor alone at nice
+// 10: together they get a small share of it (far less than half), however many they are, as a
+// niced batch does on a loaded machine.
+class BusyProcessor
+{
+public:
+    BusyProcessor()
+    {
+        cpu_set_t own;
+        CPU_ZERO(&own);
+        if (::sched_getaffinity(0, sizeof own, &own) == 0) {
+            std::vector<int> cpus;
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &own))
+                    cpus.push_back(c);
+            // Test programs side by side pick different ones.
+            if (!cpus.empty())
+                _cpu = cpus[std::size_t(::getpid()) % cpus.size()];
+        }
+        _loop = std::thread([this] {
+            pin();
+            while (!_stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    }
+    ~BusyProcessor()
+    {
+        _stop = true;
+        _loop.join();
+    }
+
+    pid_t start(const std::vector<std::string>& args, int index, rlim_t limit, const std::string& err,
+                const std::vector<std::string>& env)
+    {
+        // A forked child has the affinity and the nice value of the thread that forked it.
+        cpu_set_t before;
+        CPU_ZERO(&before);
+        const bool had = ::sched_getaffinity(0, sizeof before, &before) == 0;
+        const int nice = ::getpriority(PRIO_PROCESS, 0);
+        pin();
+        ::setpriority(PRIO_PROCESS, 0, 10);
+        const pid_t pid = startLimited(args, index, limit, err, env);
+        ::setpriority(PRIO_PROCESS, 0, nice);
+        if (had)
+            ::sched_setaffinity(0, sizeof before, &before);
+        return pid;
+    }
+
+private:
+    void pin() const
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(_cpu, &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+
+    int _cpu = 0;
+    std::atomic<bool> _stop{false};
+    std::thread _loop;
+};
+
+struct SideBySide
+{
+    const char* what;
+    bool scriptRunners;
+    int programs;
+    rlim_t limit;
+    bool busy;      // on one processor beside a busy loop
+    bool allWrite;  // where they take turns, every one writes
+};
+
+} // namespace
+
+// Programs side by side as one user under one limit that leaves each of them less than it needs
+// alone: the waiting ones count the working ones' progress on whatever share of a processor the
+// machine gives them, so they take turns as room frees, beside a busy loop too. Script runners
+// wait for the thread that runs the script as for the others, and where the limit refuses the
+// software renderer's threads, it draws without them. None waits for good; each writes its
+// photographs or names the limit, and a failed script runner's summary gives its exit code.
+TEST_F(ProgramsShortOfThreads, ProgramsSideBySideTakeTurnsAsRoomFrees)
+{
+    if (!canRunLimited())
+        GTEST_SKIP() << "a user of its own needs root";
+    const std::string photo = (fs::path(ORU_SAMPLE_PHOTOS_DIR) / "Kite.jpg").string();
+    constexpr int kPhotographs = 2; // each script runner's
+    const SideBySide rows[] = {
+        // A waiting playback holds four threads: room for one to work beside the others' waits.
+        {"playbacks", false, 3, 16, true, true},
+        {"playbacks", false, 4, 24, true, true},
+        // A waiting script runner holds more: where all of them wait at once, one gives up.
+        {"script runners", true, 3, 24, true, false},
+        {"script runners", true, 8, 64, false, false},
+    };
+    int index = 10;
+    for (const SideBySide& row : rows) {
+        const std::string what = std::to_string(row.programs) + " " + row.what + " under ulimit -u " +
+                                 std::to_string(row.limit) + (row.busy ? " beside a busy loop" : "");
+        SCOPED_TRACE(what);
+        const int user = index++;
+        std::optional<BusyProcessor> busy;
+        if (row.busy)
+            busy.emplace();
+        std::vector<pid_t> pids;
+        std::vector<fs::path> homes;
+        std::vector<std::vector<fs::path>> outputs;
+        for (int i = 0; i < row.programs; ++i) {
+            homes.push_back(folder("turns" + std::to_string(user) + "_" + std::to_string(i)));
+            const fs::path& home = homes.back();
+            std::vector<std::string> args = {ORU_HOST, photo, (home / "out.jpg").string()};
+            outputs.push_back({home / "out.jpg"});
+            if (row.scriptRunners) {
+                outputs.back().clear();
+                for (int k = 0; k < kPhotographs; ++k)
+                    outputs.back().push_back(home / ("out" + std::to_string(k) + ".jpg"));
+                args = {ORU_SCRIPT_RUNNER, script(home / "script.txt", outputs.back()).string()};
+                args.insert(args.end(), kPhotographs, photo);
+            }
+            const std::vector<std::string> env = environment(home, user);
+            const std::string err = (home / "err.txt").string();
+            pids.push_back(busy ? busy->start(args, user, row.limit, err, env)
+                                : startLimited(args, user, row.limit, err, env));
+        }
+        int written = 0;
+        for (int i = 0; i < row.programs; ++i) {
+            const LimitedResult r = finishLimited(pids[size_t(i)], (homes[size_t(i)] / "err.txt").string(), 300);
+            ASSERT_TRUE(r.started) << "the limit could not be set up";
+            EXPECT_FALSE(r.timedOut) << "waits for good:\n" << r.err;
+            int own = 0;
+            for (const fs::path& out : outputs[size_t(i)])
+                own += fs::exists(out) && holdsMetadata(out) ? 1 : 0;
+            written += own;
+            if (r.status == 0) {
+                EXPECT_EQ(own, int(outputs[size_t(i)].size())) << r.err;
+            } else if (!r.timedOut) {
+                EXPECT_EQ(r.status, 1) << r.err;
+                EXPECT_NE(r.err.find("the process limit (ulimit -u) of " + std::to_string(row.limit)),
+                          std::string::npos)
+                    << r.err;
+                if (row.scriptRunners && r.err.find("the script failed (") != std::string::npos) {
+                    EXPECT_NE(r.err.find("exit code 1)"), std::string::npos) << r.err;
+                }
+            }
+        }
+        const int all = row.programs * int(outputs[0].size());
+        RecordProperty(what, std::to_string(written) + " of " + std::to_string(all));
+        if (row.allWrite) {
+            EXPECT_EQ(written, all);
         }
     }
 }

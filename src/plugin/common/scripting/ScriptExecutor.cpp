@@ -9,8 +9,10 @@
 #include "sync/Mutex.h"
 #include "thread/Condition.h"
 #include "thread/LimitAdvice.h"
+#include "thread/RoomWait.h"
 #include "thread/Thread.h"
 #include "thread/ThreadInterruptedException.h"
+#include "thread/ThreadRoom.h"
 #include "util/Signal.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace oru::plugin_common::scripting {
@@ -257,14 +260,28 @@ void ScriptExecutor::start()
             state->condition.notifyAll();
     }));
     const util::SharedPtr<State> state = _state;
-    try {
-        _state->worker.reset(new thread::Thread(util::Function0<void>([state] { workerLoop(state); })));
-    } catch (const std::exception& error) {
-        // The run ends failed at once rather than waiting for a worker that never comes.
-        ORU_LOG(debug::LogError, "SCRIPTING: the script cannot run: the system refused its thread (%*); %*") %
-            error.what() % thread::processLimitAdvice();
-        ++_state->status->failedCommands;
-        _state->status->ended = true;
+    // Under a process limit the room is held by the user's other programs, which free it as they
+    // work: the thread is asked for again while they make progress, as a pool asks for its first
+    // worker.
+    std::optional<thread::RoomWait> wait;
+    for (;;) {
+        try {
+            _state->worker.reset(new thread::Thread(util::Function0<void>([state] { workerLoop(state); })));
+            return;
+        } catch (const std::exception& error) {
+            if (thread::threadRoom() != thread::kNoLimit) {
+                if (!wait)
+                    wait.emplace();
+                if (wait->again())
+                    continue;
+            }
+            // The run ends failed rather than waiting for a worker that never comes.
+            ORU_LOG(debug::LogError, "SCRIPTING: the script cannot run: the system refused its thread (%*); %*") %
+                error.what() % thread::processLimitAdvice();
+            ++_state->status->failedCommands;
+            _state->status->ended = true;
+            return;
+        }
     }
 }
 
