@@ -85,8 +85,11 @@ void limitDriverThreads()
 {
     if (std::getenv("LP_NUM_THREADS"))
         return;
+    // A desktop session's own limit (a user slice's pids.max of thousands) leaves far more room
+    // than the renderer and the user's other programs take: it keeps all its threads there.
+    constexpr int kAmpleRoom = 4096;
     const int room = thread::threadRoom();
-    if (room == thread::kNoLimit)
+    if (room == thread::kNoLimit || room >= kAmpleRoom)
         return;
     // The renderer starts its threads when a context is made, maybe long after this look, and
     // waits for good on one the limit refused meanwhile (other programs of the user take the room
