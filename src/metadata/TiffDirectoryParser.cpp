@@ -306,9 +306,15 @@ int MetaDataParser::readEntry(const ByteArrayCursor& data, uint64_t dirPos, uint
         return 0;
     case kTagXmp:
     {
-        uint64_t position = decodeU32(&raw[8], true);
-        if (position > _dataLength)
-            position = decodeU32(&raw[8], false);
+        // The offset in the file's own byte order; the other order only when the packet would not
+        // fit in the file otherwise. Trying big-endian first sent a little-endian TIFF whose offset
+        // has a zero low byte somewhere inside its pixels, and its packet was lost in silence.
+        uint64_t position = valueField;
+        if (position + size > _dataLength) {
+            const uint64_t swapped = decodeU32(&raw[8], !_bigEndian);
+            if (swapped + size <= _dataLength)
+                position = swapped;
+        }
         return readEmbeddedXmpPacket(data, position, size);
     }
     case kTagIptc:

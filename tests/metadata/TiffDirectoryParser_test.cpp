@@ -29,6 +29,25 @@ std::vector<uint8_t> tiffWithExif(const std::vector<Entry>& exif, const std::vec
     return t.bytes().data();
 }
 
+// A TIFF of `big` byte order whose XMP packet (tag 700, UNDEFINED) stands at `at`, past zero bytes
+// such as pixels give, its offset written in the file's order or, as some writers do, the other one.
+std::vector<uint8_t> tiffWithPacketAt(uint32_t at, bool big, bool offsetSwapped, const std::string& packet)
+{
+    oru::test::Bytes b(big);
+    b.text(big ? "MM" : "II").u16(42).u32(8);
+    b.u16(2);
+    b.u16(256).u16(3).u32(1).u16(8).u16(0);
+    b.u16(700).u16(7).u32(uint32_t(packet.size()));
+    oru::test::Bytes offset(big != offsetSwapped);
+    offset.u32(at);
+    b.append(offset.data());
+    b.u32(0);
+    std::vector<uint8_t> bytes = b.data();
+    bytes.resize(at, 0);
+    bytes.insert(bytes.end(), packet.begin(), packet.end());
+    return bytes;
+}
+
 } // namespace
 
 // A phone's maker note of four bytes stands in its entry, as any value that small does. It was read
@@ -104,6 +123,44 @@ TEST(TiffDirectoryParser, AGpsDateIsKeptAloneAndInTheFormsCamerasWrite)
         p.value("exif:GPSTimeStamp", gpsTime);
         EXPECT_EQ(gpsTime, c.gpsTime);
         EXPECT_EQ(p.properties().count("exif:GPSDateStamp"), 0u);
+        EXPECT_EQ(p.leftOut(), "");
+    }
+}
+
+// A photo manager's labels of 0 in a TIFF's packet whose offset has a zero low byte, as one offset in
+// 256 of a TIFF this program wrote has. The offset was read big-endian first: in a little-endian file
+// it then pointed into the pixels, at no packet, and the whole packet was lost without a note.
+TEST(TiffDirectoryParser, AnXmpPacketIsReadAtItsOffsetInTheFilesByteOrder)
+{
+    const std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+        "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about=''"
+        " xmlns:digiKam='http://www.digikam.org/ns/1.0/' digiKam:ColorLabel='0' digiKam:PickLabel='0'/>"
+        "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    const struct
+    {
+        const char* what;
+        uint32_t at;
+        bool big;
+        bool offsetSwapped;
+    } cases[] = {
+        // Read in the other order, 0x10000 is 0x100: inside the file.
+        {"little-endian", 0x10000, false, false},
+        {"big-endian", 0x10000, true, false},
+        // Read in the file's order, 0x1000 is 0x100000: past its end.
+        {"little-endian, its offset written big-endian", 0x1000, false, true},
+        {"big-endian, its offset written little-endian", 0x1000, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = tiffWithPacketAt(c.at, c.big, c.offsetSwapped, packet);
+        MetaDataParser p;
+        ASSERT_EQ(p.parseMemory(bytes.data(), bytes.size()), 0);
+        std::string color = "<absent>", pick = "<absent>";
+        p.value("digiKam:ColorLabel", color);
+        p.value("digiKam:PickLabel", pick);
+        EXPECT_EQ(color, "0");
+        EXPECT_EQ(pick, "0");
         EXPECT_EQ(p.leftOut(), "");
     }
 }
