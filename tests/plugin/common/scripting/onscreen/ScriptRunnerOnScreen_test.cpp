@@ -267,7 +267,8 @@ TEST_F(ScriptRunner, AWidePhotographOfAnOddHeightRunsWithoutAFailedCheck)
     }
     TIFFClose(tif);
     const auto ran =
-        run({ORU_SCRIPT_RUNNER, script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + out.string() + "\")\nQUIT()\n").string(),
+        run({ORU_SCRIPT_RUNNER,
+             script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + out.string() + "\")\nQUIT()\n").string(),
              input.string()},
             work);
     EXPECT_EQ(ran.status, 0) << ran.err;
