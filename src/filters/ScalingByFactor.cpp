@@ -132,7 +132,9 @@ struct Footprint
 Footprint footprintOf(const TileLayout& R, Recti& S)
 {
     Footprint f;
-    R.tilesInRect(S, f.tiles, false);
+    // Halving an odd side takes one row or column past the image, which the kernel repeats from the
+    // last; only the tiles inside the image are asked for, as one past may lie in no tile at all.
+    R.tilesInRect(S & Recti(R.imageSize), f.tiles, false);
     if (f.tiles.empty())
         throw Exception("Image reduction: the footprint of a destination tile lies outside the image");
     f.first = f.tiles.front();

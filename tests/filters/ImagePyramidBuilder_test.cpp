@@ -9,6 +9,7 @@
 #include "TiledImageFixture.h"
 #include "filtering/FilteringUtilities.h"
 #include "filters/ScalingOperations.h"
+#include "imaging/AssertRecorder.h"
 #include "imaging/ImagingException.h"
 
 using namespace oru::imaging;
@@ -135,4 +136,14 @@ TEST(ImagePyramidBuilderTest, LinearPyramidFromIntegersEqualsHalvingTheLinearIma
     expectLinearPyramidAsReference<PfRGB16, PfRGB32F, std::uint16_t, 3>(2, 1, 16, 2.2f);
     // Float input and gamma 1 take the plain road and agree all the same.
     expectLinearPyramidAsReference<PfRGB16, PfRGB32F, std::uint16_t, 3>(40, 30, 16, 1.0f);
+}
+
+TEST(ImagePyramidBuilderTest, AnOddSideThatIsAWholeNumberOfTilesAsksOnlyForTilesThatExist)
+{
+    // Halving an odd side repeats its last row or column, one past the image: where the side is a
+    // whole number of tiles, that row or column lies in no tile at all.
+    oru::imaging::test::AssertRecorder asserts;
+    expectLinearPyramidAsReference<PfRGB16, PfRGB32F, std::uint16_t, 3>(130, 65, 65, 2.2f);
+    expectLinearPyramidAsReference<PfRGBA8, PfRGBA32F, std::uint8_t, 4>(27, 81, 27, 1.0f);
+    EXPECT_EQ(asserts.count(), 0u);
 }

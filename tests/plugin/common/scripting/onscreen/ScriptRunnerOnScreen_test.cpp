@@ -244,6 +244,39 @@ TEST_F(ScriptRunner, APhotographCutWhereTheDecodersSayNothingIsRefusedAsTruncate
     }
 }
 
+// A photograph far wider than the window whose odd height is below a tile's: its tiles are as high
+// as it is, and the preview's halving repeats a row past them (run() fails on a logged check).
+TEST_F(ScriptRunner, AWidePhotographOfAnOddHeightRunsWithoutAFailedCheck)
+{
+    const fs::path input = work / "wide.tif", out = work / "out.tif";
+    const std::uint32_t width = 2000, height = 65;
+    TIFF* tif = TIFFOpen(input.c_str(), "w");
+    ASSERT_TRUE(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<std::uint8_t> row(width * 3);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<std::uint8_t>(i + y * 3);
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    const auto ran =
+        run({ORU_SCRIPT_RUNNER,
+             script("WAITFORFINISH(60)\nSAVEFILEAS(\"" + out.string() + "\")\nQUIT()\n").string(),
+             input.string()},
+            work);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    const Picture saved = readTiff(out);
+    EXPECT_EQ(saved.width, width);
+    EXPECT_EQ(saved.height, height);
+}
+
 std::vector<std::string> filesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
