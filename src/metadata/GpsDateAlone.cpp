@@ -86,21 +86,16 @@ bool isGpsDateAlone(const PropertyMap& values)
 
 bool removeMadeUpGpsTime(const std::string& path)
 {
-    std::string head;
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return false;
-        FileTiffBytes b(fd);
-        const bool read = b.read(0, 4, head);
-        ::close(fd);
-        if (!read)
-            return false;
-    }
-    if (head.compare(0, 2, "\xFF\xD8") == 0)
+    switch (savedFileKind(path)) {
+    case SavedFileKind::Unreadable:
+        return false;
+    case SavedFileKind::Jpeg:
         return removeInJpeg(path);
-    if (head.compare(0, 4, std::string("II*\0", 4)) == 0 || head.compare(0, 4, std::string("MM\0*", 4)) == 0)
+    case SavedFileKind::Tiff:
         return removeInTiff(path);
+    case SavedFileKind::Other:
+        break;
+    }
     return true;
 }
 

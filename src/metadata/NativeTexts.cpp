@@ -277,21 +277,16 @@ bool restoreNativeTexts(const std::string& path, const std::vector<NativeText>& 
 {
     if (texts.empty())
         return true;
-    std::string head;
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            return false;
-        FileTiffBytes b(fd);
-        const bool read = b.read(0, 4, head);
-        ::close(fd);
-        if (!read)
-            return false;
-    }
-    if (head.compare(0, 2, "\xFF\xD8") == 0)
+    switch (savedFileKind(path)) {
+    case SavedFileKind::Unreadable:
+        return false;
+    case SavedFileKind::Jpeg:
         return restoreInJpeg(path, texts, kept);
-    if (head.compare(0, 4, std::string("II*\0", 4)) == 0 || head.compare(0, 4, std::string("MM\0*", 4)) == 0)
+    case SavedFileKind::Tiff:
         return restoreInTiff(path, texts, kept);
+    case SavedFileKind::Other:
+        break;
+    }
     return true;
 }
 

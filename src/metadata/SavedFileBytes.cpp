@@ -24,6 +24,24 @@ bool readFile(const std::string& path, std::string& out)
     return ok;
 }
 
+SavedFileKind savedFileKind(const std::string& path)
+{
+    std::string head;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return SavedFileKind::Unreadable;
+    FileTiffBytes b(fd);
+    const bool read = b.read(0, 4, head);
+    ::close(fd);
+    if (!read)
+        return SavedFileKind::Unreadable;
+    if (head.compare(0, 2, "\xFF\xD8") == 0)
+        return SavedFileKind::Jpeg;
+    if (head.compare(0, 4, std::string("II*\0", 4)) == 0 || head.compare(0, 4, std::string("MM\0*", 4)) == 0)
+        return SavedFileKind::Tiff;
+    return SavedFileKind::Other;
+}
+
 // The file anew beside it, renamed over it: it is whole or as it was.
 bool replaceFile(const std::string& path, const std::string& bytes)
 {

@@ -13,6 +13,15 @@
 namespace oru::metadata {
 
 bool readFile(const std::string& path, std::string& out);
+// What a saved file is by its first bytes; Unreadable where they cannot be read.
+enum class SavedFileKind
+{
+    Unreadable,
+    Jpeg,
+    Tiff,
+    Other
+};
+SavedFileKind savedFileKind(const std::string& path);
 // The file anew beside it, renamed over it: it is whole or as it was.
 bool replaceFile(const std::string& path, const std::string& bytes);
 
