@@ -43,17 +43,31 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=ci -DORU_BUILD_BENCH=ON \
   -DORU_TEST_PER_PROGRAM="${ORU_TEST_PER_PROGRAM:-ON}" >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
-# GUI and GL tests draw into real windows on a virtual X server.
+# GUI and GL tests draw into real windows on a virtual X server. Xvfb picks a free display itself and
+# says its number once it accepts connections, however busy the machine; -noreset: a server that
+# reset as its last client left would close the connection of a test that came just then.
 xvfb_pid=""
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
-  display=":$((90 + RANDOM % 100))"
-  Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=$display
-  sleep 1
-fi
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
+xvfb_dir=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_dir" ] && rm -rf "$xvfb_dir"
+  true
+}
 trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  xvfb_dir=$(mktemp -d "${TMPDIR:-/tmp}/oru-ci-x.XXXXXX")
+  mkfifo "$xvfb_dir/display"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$xvfb_dir/display" >"$xvfb_dir/log" 2>&1 &
+  xvfb_pid=$!
+  number=""
+  read -r -t 120 number <"$xvfb_dir/display" || true
+  if [ -z "$number" ]; then
+    echo "test.sh: Xvfb did not start:" >&2
+    cat "$xvfb_dir/log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$number"
+fi
 
 export LIBGL_ALWAYS_SOFTWARE=1
 # intercept_tls_get_addr=0: this toolchain's leak checker guesses the bounds of a thread's dynamic TLS
