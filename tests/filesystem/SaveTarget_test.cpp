@@ -199,6 +199,8 @@ TEST(SaveTargetDeathTest, ASignalRemovesTwinsInFlightAndEndsTheProgramByItself)
         TempDir dir;
         EXPECT_EXIT(
             {
+                // As a terminal's user would send it, whatever the launcher left ignored.
+                ::signal(sig, SIG_DFL);
                 ::signal(ignored, SIG_IGN);
                 removeSaveTwinsOnSignals();
                 SaveTarget a(dir.file("out.tif"));
