@@ -80,6 +80,10 @@ Child start(const std::vector<std::string>& args, const fs::path& work, rlim_t f
     argv.push_back(nullptr);
     c.pid = fork();
     if (c.pid == 0) {
+        // The signals the tests send, at their defaults whatever a launcher in the background left
+        // ignored.
+        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM})
+            signal(sig, SIG_DFL);
         const int out = open("/dev/null", O_WRONLY);
         const int err = open(c.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
