@@ -476,8 +476,9 @@ int main(int argc, char** argv)
         }
     }
     // Under a tight process limit, runs side by side take turns: a waiting run holds its main thread only.
-    // A script's run holds about eight threads at once while it saves.
-    thread::takeTurn(8);
+    // A script's run holds eight threads while it saves, and its XMP helper's process and the sanitizer's
+    // threads of a test build more at times: twelve a turn.
+    thread::takeTurn(12);
     if (!std::getenv("DISPLAY") || !platform::x11::display())
         return fail("no X display");
 
