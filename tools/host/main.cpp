@@ -77,6 +77,7 @@
 #include "thread/LimitAdvice.h"
 #include "thread/RoomWait.h"
 #include "thread/ThreadPool.h"
+#include "thread/TurnSlot.h"
 
 using namespace oru;
 namespace host = platform::host;
@@ -562,6 +563,10 @@ std::string failureMessage(int answer, const std::string& cause)
 int run(const Options& o)
 {
     hostapp::checkOutputPath(o.input, o.output);
+    // Under a tight process limit, playbacks side by side take turns: a waiting one holds its main
+    // thread only, where a playback at work holds about four.
+    if (!o.interactive)
+        thread::takeTurn(4);
     // The host's own reading and writing of the document run on its pool, as the plug-in's run on its own.
     thread::defaultThreadPool(0, -2);
     {

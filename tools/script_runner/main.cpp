@@ -31,6 +31,7 @@
 #include "plugin/varnel/filters/VarnelFilter.h"
 #include "plugin/varnel/model/VarnelFilterModel.h"
 #include "thread/LimitAdvice.h"
+#include "thread/TurnSlot.h"
 
 #include <X11/Xlib.h>
 #include <atomic>
@@ -474,6 +475,10 @@ int main(int argc, char** argv)
             // Unreadable: the editor's own load says so.
         }
     }
+    // Under a tight process limit, runs side by side take turns: a waiting run holds its main thread only.
+    // A script's run holds eight threads while it saves, and its XMP helper's process and the sanitizer's
+    // threads of a test build more at times: twelve a turn.
+    thread::takeTurn(12);
     if (!std::getenv("DISPLAY") || !platform::x11::display())
         return fail("no X display");
 

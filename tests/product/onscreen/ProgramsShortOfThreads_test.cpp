@@ -473,6 +473,9 @@ TEST_F(ProgramsShortOfThreads, ProgramsSideBySideTakeTurnsAsRoomFrees)
         // A waiting script runner holds more: where all of them wait at once, one gives up.
         {"script runners", true, 3, 24, true, false},
         {"script runners", true, 8, 64, false, false},
+        // Room for about two at work: they take turns, the others holding only their main threads.
+        {"script runners", true, 4, 20, false, true},
+        {"script runners", true, 4, 20, true, true},
     };
     int index = 10;
     for (const SideBySide& row : rows) {
