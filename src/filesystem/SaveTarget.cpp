@@ -568,8 +568,12 @@ void removeSaveTwinCompanions(const std::string& twin)
         ::close(parent);
 }
 
-void noteSaveTwinCompanion(const std::string& twin, int parent, const std::string& name, int folder,
-                           const std::string& inside)
+namespace {
+
+// Notes what goes with the slot's twin: the writer's folder `folder` open, or, where `made` is
+// given, the one of that inode not open yet.
+void noteCompanion(const std::string& twin, int parent, const std::string& name, int folder,
+                   const struct stat* made, const std::string& inside)
 {
     const int slot = busySlotOf(twin);
     if (slot < 0 || name.size() > NAME_MAX || inside.size() > NAME_MAX)
@@ -577,29 +581,27 @@ void noteSaveTwinCompanion(const std::string& twin, int parent, const std::strin
     Companion& c = g_companions[slot];
     c.state.store(Claimed, std::memory_order_release);
     c.parent = parent;
-    c.folder = folder;
-    c.made = false;
+    c.folder = made ? -1 : folder;
+    c.made = made != nullptr;
+    c.dev = made ? made->st_dev : 0;
+    c.ino = made ? made->st_ino : 0;
     std::memcpy(c.name, name.c_str(), name.size() + 1);
     std::memcpy(c.inside, inside.c_str(), inside.size() + 1);
     c.state.store(Busy, std::memory_order_release);
 }
 
+} // namespace
+
+void noteSaveTwinCompanion(const std::string& twin, int parent, const std::string& name, int folder,
+                           const std::string& inside)
+{
+    noteCompanion(twin, parent, name, folder, nullptr, inside);
+}
+
 void noteSaveTwinFolderMade(const std::string& twin, int parent, const std::string& name,
                             const struct stat& made, const std::string& inside)
 {
-    const int slot = busySlotOf(twin);
-    if (slot < 0 || name.size() > NAME_MAX || inside.size() > NAME_MAX)
-        return;
-    Companion& c = g_companions[slot];
-    c.state.store(Claimed, std::memory_order_release);
-    c.parent = parent;
-    c.folder = -1;
-    c.made = true;
-    c.dev = made.st_dev;
-    c.ino = made.st_ino;
-    std::memcpy(c.name, name.c_str(), name.size() + 1);
-    std::memcpy(c.inside, inside.c_str(), inside.size() + 1);
-    c.state.store(Busy, std::memory_order_release);
+    noteCompanion(twin, parent, name, -1, &made, inside);
 }
 
 void forgetSaveTwinCompanion(const std::string& twin)
